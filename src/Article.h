@@ -1,0 +1,87 @@
+// Article: one record of the program (an archived article or a feed), and
+// ArticleList: an ordered list of them with exact first-match lookup by link
+// and its line-based text file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/string.h>
+
+// The fields hold UTF-8 bytes exactly as they stand in the list file. Keeping
+// them as bytes rather than wxString (four bytes a character here) keeps a
+// large archive lean, and keeps bytes that are not valid UTF-8 unchanged
+// from load to save. ToWx/ToUtf8 in standalones.h convert at the edges.
+class Article {
+public:
+    Article() = default;
+    Article(std::string link, std::string title, std::string description,
+            std::string creator, std::string state);
+    virtual ~Article() = default;
+    Article(const Article&) = default;
+    Article(Article&&) noexcept = default;
+    Article& operator=(const Article&) = default;
+    Article& operator=(Article&&) noexcept = default;
+
+    std::string link;
+    std::string title;
+    std::string description;
+    std::string creator;
+    std::string state;
+};
+
+// Records in insertion order (oldest first in the archive). Find, Disable,
+// Enable and Remove act on the first record whose link equals the argument
+// byte for byte. An index beside the vector makes Find cheap on a large
+// archive; it is built on the first lookup and kept up to date by Append and
+// TrimOldArticles, the archive's hot paths.
+class ArticleList {
+public:
+    ArticleList() = default;
+    virtual ~ArticleList() = default;
+    ArticleList(const ArticleList&) = default;
+    ArticleList& operator=(const ArticleList&) = default;
+
+    void Append(std::string link, std::string title, std::string description,
+                std::string creator, std::string state);
+    int GetCount() const { return static_cast<int>(articles.size()); }
+    int Find(std::string_view link) const;
+    int Disable(std::string_view link);
+    int Enable(std::string_view link);
+    int Remove(std::string_view link);
+    void RemoveItem(int index);
+    void TrimOldArticles(int limit);
+    void Clear();
+    void Reserve(size_t count) { articles.reserve(count); }
+
+    // Reads and writes the list file ("link|title|description|creator|state",
+    // or "link|title" for feed records). See Article.cpp.
+    void Load(wxString path);
+    void Save(wxString path);
+
+    const Article& operator[](int index) const { return articles[index]; }
+    const std::vector<Article>& Items() const { return articles; }
+    // State is the one field other code changes in place (recall, the page);
+    // it is not part of the index.
+    void SetState(int index, std::string state) { articles[index].state = std::move(state); }
+
+private:
+    struct IndexEntry {
+        uint64_t first;  // absolute position of the first record with this link
+        uint32_t count;  // records with this link
+    };
+
+    void EnsureIndex() const;
+    void DropIndex() const;
+    int SetStateOf(std::string_view link, const char* state);
+
+    std::vector<Article> articles;
+    // Absolute position of articles[0]: records trimmed from the front only
+    // advance it, so the positions in the index stay valid.
+    uint64_t front = 0;
+    mutable bool indexed = false;
+    mutable std::unordered_map<std::string, IndexEntry> index;
+};

@@ -1,0 +1,139 @@
+// QuillaneFrame: the configuration window. Its controls hold the settings, and
+// it owns every piece of shared state: the article lists, timers, tray icon
+// and article window. Member definitions are split by concern:
+//   QuillaneFrame.cpp           construction, controls, event table, start-up, close, quit
+//   QuillaneFrame_Log.cpp       the log pane
+//   QuillaneFrame_Settings.cpp  settings file, feed list editing, archive limit switch
+//   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
+//   QuillaneFrame_Page.cpp      filtering and the HTML page
+#pragma once
+
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/icon.h>
+#include <wx/timer.h>
+
+#include "Article.h"
+
+class htmlFrame;
+class VornTaskBarIcon;
+class wxButton;
+class wxCheckBox;
+class wxListBox;
+class wxPanel;
+class wxSpinCtrl;
+class wxStaticText;
+class wxTextCtrl;
+class wxXmlNode;
+
+class QuillaneFrame : public wxFrame {
+public:
+    QuillaneFrame(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Quillane"),
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                  long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
+    virtual ~QuillaneFrame();
+
+    // Start-up, closing and quitting.
+    void CreateGUIControls();
+    void OnClose(wxCloseEvent& event);
+    void Quit();
+    void buttonQuitClick(wxCommandEvent& event);
+
+    // The log pane.
+    void Log(wxString text);
+    void Debug(wxString text, int level);
+
+    // Settings file, feed list editing and the archive limit switch.
+    void LoadConfiguration();
+    void SaveConfiguration();
+    void buttonNewFeedClick(wxCommandEvent& event);
+    void buttonRemoveFeedClick(wxCommandEvent& event);
+    void checkBoxLimitClick(wxCommandEvent& event);
+
+    // Downloading one feed and merging its items.
+    void FetchSingleFeed(Article feed);
+    void AddToPuked(Article feed);
+    void RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName);
+    wxString GetNodeContent(wxXmlNode* node, wxString childName);
+
+    // Update passes and the tray status.
+    void Fetch();
+    void Status();
+    void buttonUberFetchClick(wxCommandEvent& event);
+    void buttonFetchClick(wxCommandEvent& event);
+    void timerFetchTimer(wxTimerEvent& event);
+    void timerFetchSingleTimer(wxTimerEvent& event);
+
+    // Filtering and the page.
+    int FilterString(wxString text, wxString expression);
+    void FilterAndShow();
+    void ShowFiltered();
+    void checkBoxTitleClick(wxCommandEvent& event);
+    void editFilterEnter(wxCommandEvent& event);
+    void editRejectEnter(wxCommandEvent& event);
+    void buttonRecallClick(wxCommandEvent& event);
+    void buttonShowClick(wxCommandEvent& event);
+
+    // Shared state, in the order the rest of the program knows it.
+    wxString message;
+    htmlFrame* articleWindow = nullptr;
+    ArticleList archive;
+    ArticleList filtered;
+    ArticleList feeds;
+    ArticleList pukedFeeds;
+    wxArrayString undoStack;
+    wxIcon iconSome;
+    wxIcon iconNone;
+    wxIcon iconUpdating;
+    wxIcon iconError;
+    VornTaskBarIcon* trayIcon = nullptr;
+    wxTimer* timerFetchSingle = nullptr;
+    wxTimer* timerFetch = nullptr;
+
+    wxButton* buttonFetch = nullptr;
+    wxButton* buttonShow = nullptr;
+    wxButton* buttonRecall = nullptr;
+    wxButton* buttonNewFeed = nullptr;
+    wxButton* buttonRemoveFeed = nullptr;
+    wxCheckBox* checkBoxUberdebug = nullptr;
+    wxTextCtrl* editEmail = nullptr;
+    wxStaticText* WxStaticText8 = nullptr;
+    wxSpinCtrl* spinLimit = nullptr;
+    wxCheckBox* checkBoxLimit = nullptr;
+    wxStaticText* WxStaticText7 = nullptr;
+    wxStaticText* WxStaticText6 = nullptr;
+    wxStaticText* WxStaticText5 = nullptr;
+    wxCheckBox* checkBoxDebug = nullptr;
+    wxButton* buttonQuit = nullptr;
+    wxTextCtrl* memoLog = nullptr;
+    wxButton* buttonUberFetch = nullptr;
+    wxStaticText* WxStaticText4 = nullptr;
+    wxStaticText* WxStaticText3 = nullptr;
+    wxStaticText* WxStaticText2 = nullptr;
+    wxStaticText* WxStaticText1 = nullptr;
+    wxTextCtrl* editReject = nullptr;
+    wxCheckBox* checkBoxCreator = nullptr;
+    wxCheckBox* checkBoxDescription = nullptr;
+    wxCheckBox* checkBoxTitle = nullptr;
+    wxTextCtrl* editFilter = nullptr;
+    wxListBox* listBoxFeeds = nullptr;
+    wxPanel* panelMain = nullptr;
+
+    int busy = 0;
+
+    // Set when Quit is asked for while a pass runs: the pass stops at its next
+    // safe point and quits itself, so nothing it uses is freed under it.
+    bool quitRequested = false;
+
+    // --- Settings and feed management additions ---
+
+    // --- Update cycle additions ---
+
+    // --- Page additions ---
+
+private:
+    void RefillFeedList();
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,122 @@
+// Free helpers: splitting, safe line reads, mail-link escaping, UTF-8 conversion.
+#include "standalones.h"
+
+#include <wx/textfile.h>
+
+wxArrayString SplitString(wxString text, wxString separators) {
+    wxArrayString parts;
+    size_t end = text.length();
+    while (end > 0 && separators.Find(text[end - 1]) != wxNOT_FOUND) --end;
+    if (end == 0) {
+        if (!text.empty()) parts.Add(wxString());
+        return parts;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (separators.Find(text[i]) != wxNOT_FOUND) {
+            parts.Add(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.Add(text.substr(start, end - start));
+    return parts;
+}
+
+void SplitFields(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+    parts.clear();
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == separator) --end;
+    if (end == 0) {
+        if (!text.empty()) parts.emplace_back();
+        return;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == separator) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(text.substr(start, end - start));
+}
+
+wxString SafeGetLine(wxTextFile& file, unsigned long n) {
+    if (n < file.GetLineCount()) return file.GetLine(n);
+    return wxString();
+}
+
+wxString EscapeURL(wxString text) {
+    // "%" first, so that the codes put in by the later rows are not encoded again.
+    static const char* const table[][2] = {
+        {"%", "%25"}, {" ", "%20"}, {"#", "%23"}, {"$", "%24"}, {"&", "%26"}, {"/", "%2F"},
+        {":", "%3A"}, {";", "%3B"}, {"<", "%3C"}, {"=", "%3D"}, {">", "%3E"}, {"?", "%3F"},
+        {"@", "%40"}, {"[", "%5B"}, {"\\", "%5C"}, {"]", "%5D"}, {"^", "%5E"}, {"`", "%60"},
+        {"{", "%7B"}, {"|", "%7C"}, {"}", "%7D"}, {"~", "%7E"}};
+    for (const auto& row : table) text.Replace(row[0], row[1]);
+    return text;
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && IsTrimSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SanitiseField(std::string& field) {
+    bool changed = false;
+    for (char& c : field) {
+        if (c == '|' || c == '\n' || c == '\r') {
+            c = ' ';
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 if the bytes there are not one.
+size_t ValidSequenceLength(std::string_view s, size_t i, uint32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n;
+    uint32_t min;
+    if (c < 0x80) { cp = c; return 1; }
+    if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+wxString ToWx(std::string_view utf8) {
+    wxString out = wxString::FromUTF8(utf8.data(), utf8.size());
+    if (!out.empty() || utf8.empty()) return out;
+    // Not valid as a whole: decode what is valid, mark each bad byte.
+    std::wstring wide;
+    wide.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = 0;
+        const size_t n = ValidSequenceLength(utf8, i, cp);
+        if (n == 0) {
+            wide.push_back(static_cast<wchar_t>(0xFFFD));
+            ++i;
+        } else {
+            wide.push_back(static_cast<wchar_t>(cp));
+            i += n;
+        }
+    }
+    return wxString(wide);
+}
+
+std::string ToUtf8(const wxString& text) {
+    const wxScopedCharBuffer buf = text.utf8_str();
+    return std::string(buf.data(), buf.length());
+}

@@ -1,0 +1,42 @@
+// Free helpers shared by the program: text splitting, safe line reads,
+// mail-link escaping, and conversions between list-file bytes and wxString.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+class wxTextFile;
+
+// Cuts text at every character of separators. Empty pieces are kept, except
+// that trailing separators give no piece at all; an empty text gives none and
+// a text of separators only gives one empty piece.
+wxArrayString SplitString(wxString text, wxString separators);
+
+// The same rule for one separator over bytes, without copies: parts point into text.
+void SplitFields(std::string_view text, char separator, std::vector<std::string_view>& parts);
+
+// Line n of an open text file, or the empty text past its end.
+wxString SafeGetLine(wxTextFile& file, unsigned long n);
+
+// Percent-encodes the 22 characters that would break a mailto: link.
+wxString EscapeURL(wxString text);
+
+// Blank, tab, line feed, carriage return, vertical tab, form feed: what
+// wxString::Trim removes.
+inline bool IsTrimSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+std::string_view TrimRight(std::string_view s);
+
+// Replaces "|", line feeds and carriage returns by a blank, the form in which
+// a field is written to a list file. Returns whether anything changed.
+bool SanitiseField(std::string& field);
+
+// UTF-8 bytes to wxString; bytes that are not valid UTF-8 become U+FFFD
+// instead of emptying the whole text.
+wxString ToWx(std::string_view utf8);
+std::string ToUtf8(const wxString& text);

@@ -1,0 +1,110 @@
+// The GUI tests' fixture: temporary working directory and event pumping.
+#include "FrameFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include <wx/evtloop.h>
+#include <wx/toplevel.h>
+
+#include "QuillaneFrame.h"
+
+namespace fs = std::filesystem;
+
+void TestApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func,
+                              const wxChar* cond, const wxChar* msg) {
+    ADD_FAILURE() << "toolkit assertion " << wxString(cond) << " in " << wxString(func) << " ("
+                  << wxString(file) << ":" << line << "): " << wxString(msg);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+static void PumpOnce() {
+    wxTheApp->ProcessPendingEvents();
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+}
+
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    wxGUIEventLoop loop;
+    if (!active) wxEventLoopBase::SetActive(&loop);
+    bool ok = false;
+    while (true) {
+        PumpOnce();
+        if (cond()) { ok = true; break; }
+        if (std::chrono::steady_clock::now() > end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!active) wxEventLoopBase::SetActive(nullptr);
+    return ok;
+}
+
+void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+void FrameFixture::SetUp() {
+    char pattern[] = "/tmp/quillane-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    workDir = pattern;
+    oldDir = fs::current_path().string();
+    fs::copy(fs::path(QUILLANE_SOURCE_DIR) / "Images", fs::path(workDir) / "Images");
+    fs::current_path(workDir);
+    wxEvtHandler::AddFilter(&guard);
+}
+
+void FrameFixture::TearDown() {
+    if (frame) QuitFrame();
+    wxEvtHandler::RemoveFilter(&guard);
+    fs::current_path(oldDir);
+    std::error_code ec;
+    fs::remove_all(workDir, ec);
+}
+
+void FrameFixture::WriteUserFile(const std::string& name, const std::string& bytes) {
+    fs::create_directories(fs::path(workDir) / "User");
+    WriteFile((fs::path(workDir) / "User" / name).string(), bytes);
+}
+
+int FrameFixture::UpdateGuard::FilterEvent(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_BUTTON && event.GetId() == 1026) {
+        ++fixture.updateRequests;
+        if (!fixture.allowUpdates) return Event_Processed;
+    }
+    return Event_Skip;
+}
+
+QuillaneFrame* FrameFixture::StartFrame() {
+    frame = new QuillaneFrame(nullptr);
+    wxTheApp->SetTopWindow(frame);
+    return frame;
+}
+
+void FrameFixture::QuitFrame() {
+    if (!frame) return;
+    wxWindow* w = frame;
+    frame->Quit();
+    frame = nullptr;
+    PumpUntil([&] { return !wxTopLevelWindows.Find(w); }, 5000);
+}

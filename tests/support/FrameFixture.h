@@ -1,0 +1,64 @@
+// Shared fixture of the GUI tests: a fresh working directory holding the
+// program's pictures, and helpers to build and drive the configuration window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/string.h>
+
+class QuillaneFrame;
+
+// Toolkit assertions fail the running test instead of opening a dialog that
+// would wait for a person.
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override;
+};
+
+// Reads a whole file as bytes; empty when it is missing.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// Runs pending events and idle handlers until cond() holds or timeoutMs passes.
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Runs pending events and idle handlers for about ms milliseconds.
+void Pump(int ms = 50);
+
+class FrameFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes "User/" files before the frame is built.
+    void WriteUserFile(const std::string& name, const std::string& bytes);
+    // Builds the configuration window as the program does at start-up.
+    QuillaneFrame* StartFrame();
+    // Quits through the frame and lets the toolkit delete the windows.
+    void QuitFrame();
+
+    // Update requests (button events with id 1026) reaching any handler are
+    // counted and, unless allowUpdates is set, swallowed: no test may reach
+    // the example feeds on the network.
+    int updateRequests = 0;
+    bool allowUpdates = false;
+
+    std::string workDir;
+    std::string oldDir;
+    QuillaneFrame* frame = nullptr;
+
+private:
+    class UpdateGuard : public wxEventFilter {
+    public:
+        explicit UpdateGuard(FrameFixture& f) : fixture(f) {}
+        int FilterEvent(wxEvent& event) override;
+        FrameFixture& fixture;
+    };
+    UpdateGuard guard{*this};
+};
