@@ -177,9 +177,9 @@ void ArticleList::Load(wxString path) {
     std::fclose(f);
 }
 
-void ArticleList::Save(wxString path) {
+bool ArticleList::Save(wxString path) {
     FILE* f = std::fopen(path.fn_str(), "wb");
-    if (!f) return;
+    if (!f) return false;
     bool linksChanged = false;
     std::string line;
     for (Article& a : articles) {
@@ -201,6 +201,6 @@ void ArticleList::Save(wxString path) {
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), f);
     }
-    std::fclose(f);
     if (linksChanged) DropIndex();
+    return std::fclose(f) == 0;
 }

@@ -60,7 +60,7 @@ public:
     // Reads and writes the list file ("link|title|description|creator|state",
     // or "link|title" for feed records). See Article.cpp.
     void Load(wxString path);
-    void Save(wxString path);
+    bool Save(wxString path);  // false when the file could not be written
 
     const Article& operator[](int index) const { return articles[index]; }
     const std::vector<Article>& Items() const { return articles; }

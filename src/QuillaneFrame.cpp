@@ -218,7 +218,7 @@ void QuillaneFrame::Quit() {
         return;
     }
     SaveConfiguration();
-    archive.Save(wxT("User/master.txt"));
+    SaveArchive();
     if (articleWindow) {
         articleWindow->Show(false);
         // Deferred: Quit may run inside the article window's own link handler.

@@ -50,6 +50,10 @@ public:
     void buttonNewFeedClick(wxCommandEvent& event);
     void buttonRemoveFeedClick(wxCommandEvent& event);
     void checkBoxLimitClick(wxCommandEvent& event);
+    // Write archive to "User/master.txt" / feeds to "User/feeds.txt"; every
+    // part of the program saves through these so a failure reaches the log.
+    void SaveArchive();
+    void SaveFeeds();
 
     // Downloading one feed and merging its items.
     void FetchSingleFeed(Article feed);

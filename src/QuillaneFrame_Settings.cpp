@@ -42,3 +42,11 @@ void QuillaneFrame::LoadConfiguration() {
 void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {}
 void QuillaneFrame::buttonRemoveFeedClick(wxCommandEvent& WXUNUSED(event)) {}
 void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {}
+
+void QuillaneFrame::SaveArchive() {
+    if (!archive.Save(wxT("User/master.txt"))) Log(wxT("Could not write 'User/master.txt'."));
+}
+
+void QuillaneFrame::SaveFeeds() {
+    if (!feeds.Save(wxT("User/feeds.txt"))) Log(wxT("Could not write 'User/feeds.txt'."));
+}

@@ -36,7 +36,7 @@ void htmlFrame::LinkClicked(wxHtmlLinkEvent& WXUNUSED(event)) {}
 
 void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
     Show(false);
-    owner->archive.Save(wxT("User/master.txt"));
+    owner->SaveArchive();
 }
 
 void htmlFrame::htmlFrameSetFocus(wxFocusEvent& WXUNUSED(event)) { owner->FilterAndShow(); }
