@@ -47,6 +47,12 @@ const char kExampleFeeds[] =
     "https://rss.arxiv.org/rss/cond-mat|cond-mat\n"
     "https://feeds.aps.org/rss/recent/prl.xml|prl\n";
 
+// The layout is a fixed grid of pixel positions: the heading row with the
+// archive limit, the filter rows, then the log beside the feed list with its
+// buttons. Widths and heights suit GTK's default control sizes and fonts.
+constexpr int kClientWidth = 560;
+constexpr int kClientHeight = 440;
+
 wxFont HeadingFont() {
     return wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                   wxEmptyString, wxFONTENCODING_DEFAULT);
@@ -66,76 +72,76 @@ QuillaneFrame::~QuillaneFrame() {
 }
 
 void QuillaneFrame::CreateGUIControls() {
-    panelMain = new wxPanel(this, ID_PANELMAIN, wxPoint(0, 0), wxSize(394, 370),
+    panelMain = new wxPanel(this, ID_PANELMAIN, wxPoint(0, 0), wxSize(kClientWidth, kClientHeight),
                             wxTAB_TRAVERSAL | wxNO_BORDER, wxT("panel"));
-    listBoxFeeds = new wxListBox(panelMain, ID_LISTBOXFEEDS, wxPoint(308, 140), wxSize(83, 167),
+    listBoxFeeds = new wxListBox(panelMain, ID_LISTBOXFEEDS, wxPoint(384, 194), wxSize(170, 168),
                                  0, nullptr, wxLB_SINGLE, wxDefaultValidator, wxT("listBox"));
     editFilter = new wxTextCtrl(panelMain, ID_EDITFILTER, wxT("quantum|magnet+spin"),
-                                wxPoint(50, 29), wxSize(341, 19), wxTE_PROCESS_ENTER,
+                                wxPoint(60, 40), wxSize(494, 28), wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, wxT("editFilter"));
-    checkBoxTitle = new wxCheckBox(panelMain, ID_CHECKBOXTITLE, wxT("Title"), wxPoint(50, 73),
-                                   wxSize(41, 17), 0, wxDefaultValidator, wxT("checkBoxTitle"));
+    checkBoxTitle = new wxCheckBox(panelMain, ID_CHECKBOXTITLE, wxT("Title"), wxPoint(60, 104),
+                                   wxSize(60, 22), 0, wxDefaultValidator, wxT("checkBoxTitle"));
     checkBoxTitle->SetValue(true);
     checkBoxDescription =
-        new wxCheckBox(panelMain, ID_CHECKBOXDESCRIPTION, wxT("Description"), wxPoint(92, 73),
-                       wxSize(71, 17), 0, wxDefaultValidator, wxT("checkBoxDescription"));
+        new wxCheckBox(panelMain, ID_CHECKBOXDESCRIPTION, wxT("Description"), wxPoint(124, 104),
+                       wxSize(104, 22), 0, wxDefaultValidator, wxT("checkBoxDescription"));
     checkBoxDescription->SetValue(true);
     checkBoxCreator = new wxCheckBox(panelMain, ID_CHECKBOXCREATOR, wxT("Creator"),
-                                     wxPoint(166, 73), wxSize(57, 17), 0, wxDefaultValidator,
+                                     wxPoint(232, 104), wxSize(80, 22), 0, wxDefaultValidator,
                                      wxT("checkBoxCreator"));
     checkBoxCreator->SetValue(true);
-    editReject = new wxTextCtrl(panelMain, ID_EDITREJECT, wxT("updated"), wxPoint(50, 51),
-                                wxSize(341, 19), wxTE_PROCESS_ENTER, wxDefaultValidator,
+    editReject = new wxTextCtrl(panelMain, ID_EDITREJECT, wxT("updated"), wxPoint(60, 72),
+                                wxSize(494, 28), wxTE_PROCESS_ENTER, wxDefaultValidator,
                                 wxT("editReject"));
-    WxStaticText1 = new wxStaticText(panelMain, ID_WXSTATICTEXT1, wxT("Search"), wxPoint(4, 31),
+    WxStaticText1 = new wxStaticText(panelMain, ID_WXSTATICTEXT1, wxT("Search"), wxPoint(6, 46),
                                      wxDefaultSize, 0, wxT("WxStaticText1"));
-    WxStaticText2 = new wxStaticText(panelMain, ID_WXSTATICTEXT2, wxT("Reject"), wxPoint(4, 53),
+    WxStaticText2 = new wxStaticText(panelMain, ID_WXSTATICTEXT2, wxT("Reject"), wxPoint(6, 78),
                                      wxDefaultSize, 0, wxT("WxStaticText2"));
-    WxStaticText3 = new wxStaticText(panelMain, ID_WXSTATICTEXT3, wxT("Include"), wxPoint(4, 75),
+    WxStaticText3 = new wxStaticText(panelMain, ID_WXSTATICTEXT3, wxT("Include"), wxPoint(6, 108),
                                      wxDefaultSize, 0, wxT("WxStaticText3"));
-    WxStaticText4 = new wxStaticText(panelMain, ID_WXSTATICTEXT4, wxT("Email"), wxPoint(4, 97),
+    WxStaticText4 = new wxStaticText(panelMain, ID_WXSTATICTEXT4, wxT("Email"), wxPoint(6, 138),
                                      wxDefaultSize, 0, wxT("WxStaticText4"));
-    buttonUberFetch = new wxButton(panelMain, ID_BUTTONUBERFETCH, wxT("Fetch"), wxPoint(308, 347),
-                                   wxSize(45, 20), 0, wxDefaultValidator, wxT("buttonUberFetch"));
-    memoLog = new wxTextCtrl(panelMain, ID_MEMOLOG, wxEmptyString, wxPoint(4, 140),
-                             wxSize(301, 227), wxTE_MULTILINE, wxDefaultValidator, wxT("memoLog"));
+    buttonUberFetch = new wxButton(panelMain, ID_BUTTONUBERFETCH, wxT("Fetch"), wxPoint(384, 402),
+                                   wxSize(80, 32), 0, wxDefaultValidator, wxT("buttonUberFetch"));
+    memoLog = new wxTextCtrl(panelMain, ID_MEMOLOG, wxEmptyString, wxPoint(6, 194),
+                             wxSize(372, 240), wxTE_MULTILINE, wxDefaultValidator, wxT("memoLog"));
 #ifndef __WXGTK__
     // GTK's multi-line text has no length limit to lift (and asserts on the call).
     memoLog->SetMaxLength(0);
 #endif
     memoLog->SetFocus();
     memoLog->SetInsertionPointEnd();
-    buttonQuit = new wxButton(panelMain, ID_BUTTONQUIT, wxT("Quit"), wxPoint(354, 347),
-                              wxSize(37, 20), 0, wxDefaultValidator, wxT("buttonQuit"));
-    checkBoxDebug = new wxCheckBox(panelMain, ID_CHECKBOXDEBUG, wxT("Debug"), wxPoint(50, 120),
-                                   wxSize(49, 17), 0, wxDefaultValidator, wxT("checkBoxDebug"));
-    WxStaticText5 = new wxStaticText(panelMain, ID_WXSTATICTEXT5, wxT("Log"), wxPoint(4, 122),
+    buttonQuit = new wxButton(panelMain, ID_BUTTONQUIT, wxT("Quit"), wxPoint(468, 402),
+                              wxSize(86, 32), 0, wxDefaultValidator, wxT("buttonQuit"));
+    checkBoxDebug = new wxCheckBox(panelMain, ID_CHECKBOXDEBUG, wxT("Debug"), wxPoint(60, 168),
+                                   wxSize(72, 22), 0, wxDefaultValidator, wxT("checkBoxDebug"));
+    WxStaticText5 = new wxStaticText(panelMain, ID_WXSTATICTEXT5, wxT("Log"), wxPoint(6, 172),
                                      wxDefaultSize, 0, wxT("WxStaticText5"));
     WxStaticText5->SetFont(HeadingFont());
-    WxStaticText6 = new wxStaticText(panelMain, ID_WXSTATICTEXT6, wxT("Feeds"), wxPoint(308, 122),
+    WxStaticText6 = new wxStaticText(panelMain, ID_WXSTATICTEXT6, wxT("Feeds"), wxPoint(384, 172),
                                      wxDefaultSize, 0, wxT("WxStaticText6"));
     WxStaticText6->SetFont(HeadingFont());
     WxStaticText7 = new wxStaticText(panelMain, ID_WXSTATICTEXT7, wxT("Filter Configuration"),
-                                     wxPoint(4, 7), wxDefaultSize, 0, wxT("WxStaticText7"));
+                                     wxPoint(6, 10), wxDefaultSize, 0, wxT("WxStaticText7"));
     WxStaticText7->SetFont(HeadingFont());
     checkBoxLimit = new wxCheckBox(panelMain, ID_CHECKBOXLIMIT, wxT("Archive Limit:"),
-                                   wxPoint(189, 7), wxSize(83, 17), 0, wxDefaultValidator,
+                                   wxPoint(234, 8), wxSize(118, 22), 0, wxDefaultValidator,
                                    wxT("checkBoxLimit"));
-    spinLimit = new wxSpinCtrl(panelMain, ID_SPINLIMIT, wxT("10000"), wxPoint(272, 4),
-                               wxSize(79, 22), wxSP_ARROW_KEYS, 100, 1000000, 10000,
+    spinLimit = new wxSpinCtrl(panelMain, ID_SPINLIMIT, wxT("10000"), wxPoint(356, 4),
+                               wxSize(144, 30), wxSP_ARROW_KEYS, 100, 1000000, 10000,
                                wxT("wxSpinCtrl"));
-    WxStaticText8 = new wxStaticText(panelMain, ID_WXSTATICTEXT8, wxT("Articles"), wxPoint(354, 8),
+    WxStaticText8 = new wxStaticText(panelMain, ID_WXSTATICTEXT8, wxT("Articles"), wxPoint(504, 10),
                                      wxDefaultSize, 0, wxT("WxStaticText8"));
-    editEmail = new wxTextCtrl(panelMain, ID_EDITEMAIL, wxT("you@example.org"), wxPoint(50, 94),
-                               wxSize(341, 19), 0, wxDefaultValidator, wxT("editEmail"));
+    editEmail = new wxTextCtrl(panelMain, ID_EDITEMAIL, wxT("you@example.org"), wxPoint(60, 132),
+                               wxSize(494, 28), 0, wxDefaultValidator, wxT("editEmail"));
     checkBoxUberdebug = new wxCheckBox(panelMain, ID_CHECKBOXUBERDEBUG, wxT("\u00DCberdebug"),
-                                       wxPoint(104, 120), wxSize(97, 17), 0, wxDefaultValidator,
+                                       wxPoint(136, 168), wxSize(104, 22), 0, wxDefaultValidator,
                                        wxT("checkBoxUberdebug"));
     buttonRemoveFeed = new wxButton(panelMain, ID_BUTTONREMOVEFEED, wxT("Remove"),
-                                    wxPoint(340, 310), wxSize(51, 21), 0, wxDefaultValidator,
+                                    wxPoint(468, 366), wxSize(86, 32), 0, wxDefaultValidator,
                                     wxT("buttonRemoveFeed"));
-    buttonNewFeed = new wxButton(panelMain, ID_BUTTONNEWFEED, wxT("Add"), wxPoint(308, 310),
-                                 wxSize(31, 21), 0, wxDefaultValidator, wxT("buttonNewFeed"));
+    buttonNewFeed = new wxButton(panelMain, ID_BUTTONNEWFEED, wxT("Add"), wxPoint(384, 366),
+                                 wxSize(80, 32), 0, wxDefaultValidator, wxT("buttonNewFeed"));
     buttonRecall = new wxButton(this, ID_BUTTONRECALL, wxT("Recall"), wxPoint(236, 276),
                                 wxSize(45, 21), 0, wxDefaultValidator, wxT("buttonRecall"));
     buttonRecall->Show(false);
@@ -153,7 +159,7 @@ void QuillaneFrame::CreateGUIControls() {
 
     SetTitle(wxT("Quillane Configuration"));
     SetIcon(wxNullIcon);
-    SetSize(402, 404);
+    SetClientSize(kClientWidth, kClientHeight);
     Center();
 
     articleWindow = new htmlFrame(this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
@@ -178,7 +184,7 @@ void QuillaneFrame::CreateGUIControls() {
     feeds.Load(wxT("User/feeds.txt"));
     RefillFeedList();
 
-    wxInitAllImageHandlers();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();
     iconSome.LoadFile(wxT("Images/some.gif"), wxBITMAP_TYPE_GIF);
     iconNone.LoadFile(wxT("Images/none.gif"), wxBITMAP_TYPE_GIF);
     iconUpdating.LoadFile(wxT("Images/updating.gif"), wxBITMAP_TYPE_GIF);
