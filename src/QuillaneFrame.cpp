@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -185,19 +186,35 @@ void QuillaneFrame::CreateGUIControls() {
     RefillFeedList();
 
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();
-    iconSome.LoadFile(wxT("Images/some.gif"), wxBITMAP_TYPE_GIF);
-    iconNone.LoadFile(wxT("Images/none.gif"), wxBITMAP_TYPE_GIF);
-    iconUpdating.LoadFile(wxT("Images/updating.gif"), wxBITMAP_TYPE_GIF);
-    iconError.LoadFile(wxT("Images/error.gif"), wxBITMAP_TYPE_GIF);
+    LoadTrayImage(iconSome, wxT("Images/some.gif"), wxColour(46, 158, 62));
+    LoadTrayImage(iconNone, wxT("Images/none.gif"), wxColour(176, 180, 188));
+    LoadTrayImage(iconUpdating, wxT("Images/updating.gif"), wxColour(47, 111, 214));
+    LoadTrayImage(iconError, wxT("Images/error.gif"), wxColour(211, 47, 47));
 
     trayIcon = new VornTaskBarIcon();
     trayIcon->owner = this;
+    if (!wxTaskBarIcon::IsAvailable()) {
+        noTray = true;
+        Log(wxT("This desktop has no notification area for Quillane's icon, so its windows stay "
+                "open; closing one minimises it. Use Quit to end Quillane."));
+    }
 
     LoadConfiguration();
     if (checkBoxLimit->IsChecked()) archive.TrimOldArticles(spinLimit->GetValue());
     FilterAndShow();
     Log(wxT("Welcome to Quillane!"));
+    if (noTray) {
+        Show(true);
+        articleWindow->Show(true);
+    }
     Fetch();
+}
+
+void QuillaneFrame::LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour) {
+    wxLogNull quiet;  // a missing picture is reported once, below, not by the toolkit
+    if (icon.LoadFile(path, wxBITMAP_TYPE_GIF) && icon.IsOk()) return;
+    Log(wxT("Could not load the tray picture '") + path + wxT("'; using a plain disc instead."));
+    icon = DrawnTrayIcon(colour);
 }
 
 void QuillaneFrame::RefillFeedList() {
@@ -206,7 +223,10 @@ void QuillaneFrame::RefillFeedList() {
 }
 
 void QuillaneFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
-    Show(false);
+    if (noTray)
+        Iconize(true);
+    else
+        Show(false);
     SaveConfiguration();
     FilterAndShow();
 }

@@ -92,6 +92,9 @@ public:
     wxIcon iconUpdating;
     wxIcon iconError;
     VornTaskBarIcon* trayIcon = nullptr;
+    // No notification area on this desktop: the windows stay reachable
+    // (shown at start, iconised instead of hidden on close).
+    bool noTray = false;
     wxTimer* timerFetchSingle = nullptr;
     wxTimer* timerFetch = nullptr;
 
@@ -138,6 +141,7 @@ public:
 
 private:
     void RefillFeedList();
+    void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -30,7 +30,11 @@ if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype pixel --width 120 --height 28 \
          --SetDockType true --transparent false >/dev/null 2>&1 &
   trayer_pid=$!
-  sleep 0.5
+  # The program looks for the notification area once, at start-up.
+  for _ in $(seq 1 100); do
+    xdotool search --class trayer >/dev/null 2>&1 && break
+    sleep 0.05
+  done
 fi
 
 "$@"

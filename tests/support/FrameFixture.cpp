@@ -37,6 +37,46 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+std::vector<wxPoint> TrayIconCentres() {
+    // trayer's visible window holds one child per embedded icon, listed by
+    // xwininfo as "0x... (has no name): ()  WxH+x+y  +X+Y"; 1x1 children are
+    // its own helpers.
+    std::vector<wxPoint> centres;
+    std::istringstream ids(Shell("xdotool search --class trayer 2>/dev/null"));
+    std::string id;
+    while (ids >> id) {
+        std::istringstream lines(Shell("xwininfo -children -id " + id + " 2>/dev/null"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            int w, h, x, y, ax, ay;
+            const auto paren = line.find("()");
+            if (paren == std::string::npos) continue;
+            if (sscanf(line.c_str() + paren + 2, " %dx%d+%d+%d +%d+%d", &w, &h, &x, &y, &ax, &ay) == 6 &&
+                w > 1 && h > 1)
+                centres.emplace_back(ax + w / 2, ay + h / 2);
+        }
+    }
+    return centres;
+}
+
+bool ClickTrayIcon(int button) {
+    const std::vector<wxPoint> icons = TrayIconCentres();
+    if (icons.empty()) return false;
+    Shell("xdotool mousemove " + std::to_string(icons[0].x) + " " + std::to_string(icons[0].y) +
+          " click " + std::to_string(button));
+    return true;
+}
+
 static void PumpOnce() {
     wxTheApp->ProcessPendingEvents();
     while (wxTheApp->Pending()) wxTheApp->Dispatch();

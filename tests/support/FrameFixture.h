@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/event.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class QuillaneFrame;
@@ -30,6 +32,13 @@ bool FileExists(const std::string& path);
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 // Runs pending events and idle handlers for about ms milliseconds.
 void Pump(int ms = 50);
+
+// Output of a shell command.
+std::string Shell(const std::string& command);
+// Centres of the icons embedded in the tray host (trayer), in screen pixels.
+std::vector<wxPoint> TrayIconCentres();
+// Clicks the first tray icon with the given mouse button (1 left, 3 right).
+bool ClickTrayIcon(int button);
 
 class FrameFixture : public testing::Test {
 protected:

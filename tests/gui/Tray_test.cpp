@@ -1,0 +1,114 @@
+// The tray icon: its first image, its state images and tooltips, clicks
+// through a real notification area host, and its removal at quit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <wx/textctrl.h>
+
+#include "FrameFixture.h"
+#include "QuillaneFrame.h"
+#include "VornTaskbarIcon.h"
+#include "htmlFrame.h"
+
+namespace {
+
+using TrayTest = FrameFixture;
+
+bool Shows(VornTaskBarIcon* tray, const wxIcon& icon) {
+    const wxSize size = icon.GetSize();
+    return tray->GetShownImage().GetBitmap(size).IsSameAs(wxBitmap(icon));
+}
+
+TEST_F(TrayTest, StartUpShowsTheRestingStateInTheNotificationArea) {
+    WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
+    StartFrame();
+    EXPECT_TRUE(frame->trayIcon->IsIconInstalled());
+    EXPECT_FALSE(frame->noTray);
+    EXPECT_TRUE(Shows(frame->trayIcon, frame->iconSome));
+    EXPECT_EQ(frame->trayIcon->GetShownTooltip(), "1 new articles");
+}
+
+TEST_F(TrayTest, StatusMapsEachStateToItsImageAndTooltip) {
+    WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n"
+                                "http://a/2|(x) spin magnets|d|c|enabled\n");
+    StartFrame();
+    struct Case {
+        int busy;
+        int puked;
+        int matches;  // via the include expression
+        const wxIcon* icon;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {0, 0, 2, &frame->iconSome, "2 new articles"},
+        {0, 0, 0, &frame->iconNone, "no new articles"},
+        {0, 2, 1, &frame->iconError, "2 feeds puked during update (1 new articles)"},
+        {0, 1, 0, &frame->iconError, "1 feeds puked during update (0 new articles)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        frame->pukedFeeds.Clear();
+        for (int i = 0; i < c.puked; ++i)
+            frame->pukedFeeds.Append("http://f/" + std::to_string(i), "f", " ", " ", "enabled");
+        frame->editFilter->ChangeValue(c.matches == 2 ? "quantum|spin" : c.matches == 1 ? "quantum" : "nothing");
+        frame->busy = c.busy;
+        frame->FilterAndShow();
+        EXPECT_TRUE(Shows(frame->trayIcon, *c.icon));
+        EXPECT_EQ(frame->trayIcon->GetShownTooltip(), c.tooltip);
+    }
+    // While a pass runs the progress image stays whatever the page does.
+    frame->trayIcon->SetIcon(frame->iconUpdating, "update process started");
+    frame->busy = 1;
+    frame->FilterAndShow();
+    EXPECT_TRUE(Shows(frame->trayIcon, frame->iconUpdating));
+    frame->busy = 0;
+    frame->pukedFeeds.Clear();
+}
+
+TEST_F(TrayTest, ClickHandlersRefilterThenShowAndRaiseTheirWindow) {
+    WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
+    StartFrame();
+    frame->editFilter->ChangeValue("nothing matches this");
+    wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, frame->trayIcon);
+    frame->trayIcon->ProcessEvent(left);
+    EXPECT_TRUE(frame->articleWindow->IsShown());
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_EQ(frame->filtered.GetCount(), 0);  // refiltered with the new expression
+
+    frame->editFilter->ChangeValue("quantum");
+    wxTaskBarIconEvent right(wxEVT_TASKBAR_RIGHT_DOWN, frame->trayIcon);
+    frame->trayIcon->ProcessEvent(right);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(frame->articleWindow->IsShown());  // neither handler hides the other window
+    EXPECT_EQ(frame->filtered.GetCount(), 1);
+}
+
+TEST_F(TrayTest, RealClicksOnTheIconOpenTheWindows) {
+    StartFrame();
+    ASSERT_TRUE(PumpUntil([] { return !TrayIconCentres().empty(); }));
+    ASSERT_TRUE(ClickTrayIcon(1));
+    EXPECT_TRUE(PumpUntil([&] { return frame->articleWindow->IsShown(); }));
+    EXPECT_FALSE(frame->IsShown());
+    ASSERT_TRUE(ClickTrayIcon(3));
+    EXPECT_TRUE(PumpUntil([&] { return frame->IsShown(); }));
+}
+
+TEST_F(TrayTest, MissingPicturesAreReplacedByDrawnIcons) {
+    std::remove("Images/some.gif");
+    std::remove("Images/error.gif");
+    StartFrame();
+    EXPECT_TRUE(frame->iconSome.IsOk());
+    EXPECT_TRUE(frame->iconError.IsOk());
+    EXPECT_NE(frame->memoLog->GetValue().Find("Images/some.gif"), wxNOT_FOUND);
+    EXPECT_EQ(frame->memoLog->GetValue().Find("Images/none.gif"), wxNOT_FOUND);
+}
+
+TEST_F(TrayTest, QuitTakesTheIconOutOfTheNotificationArea) {
+    StartFrame();
+    ASSERT_TRUE(PumpUntil([] { return TrayIconCentres().size() == 1; }));
+    QuitFrame();
+    EXPECT_TRUE(PumpUntil([] { return TrayIconCentres().empty(); }));
+}
+
+}  // namespace
