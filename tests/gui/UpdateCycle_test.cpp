@@ -255,12 +255,19 @@ TEST_F(UpdateCycle, AnEmptyFeedListCompletesWithoutProblems) {
 
 TEST_F(UpdateCycle, HostileFeedsAreRefusedOrDefusedAndTheProgramGoesOn) {
     Start(https->Url("file/laughs.xml") + "|laughs\n" + http->Url("file/xxe.xml") + "|xxe\n" +
-          http->Url("endless") + "|endless\n" + http->Url("file/c.xml") + "|c\n");
+          http->Url("endless") + "|endless\n" + http->Url("trickle/300") + "|trickle\n" +
+          http->Url("file/c.xml") + "|c\n");
     frame->downloadOptions.maxBytes = 1 << 20;
-    ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
+    frame->downloadOptions.totalSeconds = 2;
+    ASSERT_TRUE(WaitForLog(wxT("Finished. 1 feeds failed. Retry in 30 seconds...")));
     EXPECT_TRUE(LogHas(wxT("Invalid XML file at ") + https->Url("file/laughs.xml")));
     EXPECT_TRUE(LogHas(wxT("Stopped downloading ") + http->Url("endless") +
                        wxT(": it is larger than 1 MiB.")));
+    // A feed that never finishes is a connection failure, retried later.
+    EXPECT_TRUE(LogHas(wxT("Stopped downloading ") + http->Url("trickle/300") +
+                       wxT(": it took longer than 2 seconds.")));
+    ASSERT_EQ(frame->pukedFeeds.GetCount(), 1);
+    EXPECT_EQ(frame->pukedFeeds[0].title, "trickle");
     ASSERT_EQ(frame->archive.GetCount(), 2);
     EXPECT_EQ(frame->archive[0].title, "(xxe) ");
     EXPECT_EQ(ReadFile("User/master.txt").find("TOP-SECRET"), std::string::npos);
