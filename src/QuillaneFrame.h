@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "Article.h"
+#include "FeedDownload.h"
 
 class htmlFrame;
 class VornTaskBarIcon;
@@ -136,12 +137,23 @@ public:
     // --- Settings and feed management additions ---
 
     // --- Update cycle additions ---
+    // Every change of the tray image goes through here; the last image and
+    // tooltip are kept so that the windows and the tests can read them.
+    void ShowTrayState(const wxIcon& image, const wxString& tooltip);
+    const wxIcon* trayImage = nullptr;
+    wxString trayTooltip;
+    // Limits of every feed download.
+    DownloadOptions downloadOptions;
 
     // --- Page additions ---
 
 private:
     void RefillFeedList();
     void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
+    // Update cycle: lets events through during a download, false once a quit
+    // waits for the pass; and the common end of both kinds of pass.
+    bool LetEventsThrough();
+    void FinishPass(const wxString& failedFormat);
 
     wxDECLARE_EVENT_TABLE();
 };

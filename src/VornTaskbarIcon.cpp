@@ -26,18 +26,6 @@ void VornTaskBarIcon::TaskBarRight(wxTaskBarIconEvent& WXUNUSED(event)) {
     owner->Raise();
 }
 
-bool VornTaskBarIcon::SetIcon(const wxBitmapBundle& icon, const wxString& tooltip) {
-    shownImage = icon;
-    shownTooltip = tooltip;
-    return wxTaskBarIcon::SetIcon(icon, tooltip);
-}
-
-bool VornTaskBarIcon::RemoveIcon() {
-    shownImage = wxBitmapBundle();
-    shownTooltip.clear();
-    return wxTaskBarIcon::RemoveIcon();
-}
-
 wxIcon DrawnTrayIcon(const wxColour& colour) {
     wxBitmap bitmap(22, 22, 32);
     bitmap.UseAlpha();

@@ -20,18 +20,8 @@ public:
     void TaskBarLeft(wxTaskBarIconEvent& event);
     void TaskBarRight(wxTaskBarIconEvent& event);
 
-    // Remembers what the icon shows, so the state can be read back (the
-    // toolkit offers no getter for the image or tooltip).
-    bool SetIcon(const wxBitmapBundle& icon, const wxString& tooltip = wxString()) override;
-    bool RemoveIcon() override;
-    const wxBitmapBundle& GetShownImage() const { return shownImage; }
-    const wxString& GetShownTooltip() const { return shownTooltip; }
-
     QuillaneFrame* owner = nullptr;
 
 private:
-    wxBitmapBundle shownImage;
-    wxString shownTooltip;
-
     wxDECLARE_EVENT_TABLE();
 };

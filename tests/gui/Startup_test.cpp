@@ -86,7 +86,9 @@ TEST_F(StartupTest, EveryControlHasItsNameIdParentPlaceAndVisibility) {
         EXPECT_EQ(w->GetParent(), c.onPanel ? static_cast<wxWindow*>(frame->panelMain)
                                            : static_cast<wxWindow*>(frame));
         EXPECT_EQ(w->GetPosition(), c.pos);
-        if (c.size != wxDefaultSize) EXPECT_EQ(w->GetSize(), c.size);
+        if (c.size != wxDefaultSize) {
+            EXPECT_EQ(w->GetSize(), c.size);
+        }
         EXPECT_EQ(w->IsShown(), c.shown);
     }
     EXPECT_EQ(frame->GetClientSize(), wxSize(560, 440));
@@ -178,7 +180,7 @@ TEST_F(StartupTest, FirstStartWritesTheExampleFeedsAndQueuesTheFirstUpdate) {
 }
 
 TEST_F(StartupTest, AnExistingFeedListIsNeverRewritten) {
-    for (const std::string bytes :
+    for (const std::string& bytes :
          {std::string(), std::string("http://127.0.0.1:9/a.xml|one\r\nbroken line\nhttp://127.0.0.1:9/b|two|")}) {
         WriteUserFile("feeds.txt", bytes);
         StartFrame();

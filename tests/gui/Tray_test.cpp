@@ -15,18 +15,13 @@ namespace {
 
 using TrayTest = FrameFixture;
 
-bool Shows(VornTaskBarIcon* tray, const wxIcon& icon) {
-    const wxSize size = icon.GetSize();
-    return tray->GetShownImage().GetBitmap(size).IsSameAs(wxBitmap(icon));
-}
-
 TEST_F(TrayTest, StartUpShowsTheRestingStateInTheNotificationArea) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
     EXPECT_TRUE(frame->trayIcon->IsIconInstalled());
     EXPECT_FALSE(frame->noTray);
-    EXPECT_TRUE(Shows(frame->trayIcon, frame->iconSome));
-    EXPECT_EQ(frame->trayIcon->GetShownTooltip(), "1 new articles");
+    EXPECT_TRUE(frame->trayImage == &frame->iconSome);
+    EXPECT_EQ(frame->trayTooltip, "1 new articles");
 }
 
 TEST_F(TrayTest, StatusMapsEachStateToItsImageAndTooltip) {
@@ -54,14 +49,14 @@ TEST_F(TrayTest, StatusMapsEachStateToItsImageAndTooltip) {
         frame->editFilter->ChangeValue(c.matches == 2 ? "quantum|spin" : c.matches == 1 ? "quantum" : "nothing");
         frame->busy = c.busy;
         frame->FilterAndShow();
-        EXPECT_TRUE(Shows(frame->trayIcon, *c.icon));
-        EXPECT_EQ(frame->trayIcon->GetShownTooltip(), c.tooltip);
+        EXPECT_TRUE(frame->trayImage == c.icon);
+        EXPECT_EQ(frame->trayTooltip, c.tooltip);
     }
     // While a pass runs the progress image stays whatever the page does.
-    frame->trayIcon->SetIcon(frame->iconUpdating, "update process started");
+    frame->ShowTrayState(frame->iconUpdating, "update process started");
     frame->busy = 1;
     frame->FilterAndShow();
-    EXPECT_TRUE(Shows(frame->trayIcon, frame->iconUpdating));
+    EXPECT_TRUE(frame->trayImage == &frame->iconUpdating);
     frame->busy = 0;
     frame->pukedFeeds.Clear();
 }

@@ -1,0 +1,25 @@
+// Turning a downloaded feed body into a wxXmlDocument tree, with expat and
+// without the library's own loader.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <wx/string.h>
+
+class wxXmlDocument;
+
+// Deeper documents are refused: the tree's destructor and the item walk
+// recurse once per level, and no feed comes near this.
+constexpr size_t kMaxFeedDepth = 1024;
+
+// Parses body into doc as wxXmlDocument::Load without flags would: element,
+// text, CDATA, comment and processing-instruction nodes with the library's
+// node names, text that is only blanks and line ends dropped. Differences on
+// purpose: a text keeps its leading line break, and entities declared in the
+// document are expanded (with expat's amplification limit and a cap on the
+// expanded text). External entities are never read: a reference to one, or
+// to an entity left undefined by a document with an external DTD, adds
+// nothing. Returns false, with a reason in error when given, if the body is
+// not a well-formed document or breaks a limit; doc is then left as it was.
+bool ParseFeedDocument(std::string_view body, wxXmlDocument& doc, wxString* error = nullptr);

@@ -1,0 +1,24 @@
+// Which feed a full update pass fetches next, when the feed list may change
+// while the pass waits for the network.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "Article.h"
+
+// The pass remembers the feeds it has fetched by address and name, not by
+// position: removing the feed being fetched, or one before it, then neither
+// skips the feed after it nor fetches one twice. Feeds added meanwhile are
+// fetched later in the same pass.
+class FeedPassProgress {
+public:
+    // Index in feeds of the first feed not yet fetched in this pass, or -1.
+    // A feed listed n times is fetched n times.
+    int Next(const ArticleList& feeds) const;
+    void Fetched(const Article& feed);
+
+private:
+    static std::string Key(const Article& feed);
+    std::unordered_map<std::string, int> fetched;
+};
