@@ -1,55 +1,36 @@
-// QuillaneFrame: filtering the archive and building the HTML page of matches.
+// QuillaneFrame: filtering the archive and showing the HTML page of matches.
+// The work itself is display-free (ArticleFilter, PageBuilder); these members
+// read the controls and hand the result to the article window.
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include "ArticleFilter.h"
+#include "FilterExpression.h"
+#include "PageBuilder.h"
 #include "QuillaneFrame.h"
 #include "htmlFrame.h"
 #include "standalones.h"
 
 int QuillaneFrame::FilterString(wxString text, wxString expression) {
-    if (expression.empty()) return 1;
-    text.MakeLower();
-    expression.MakeLower();
-    int satisfied = 0;
-    for (wxString alternative : SplitString(expression.Trim(true), wxT("|"))) {
-        bool all = true;
-        for (const wxString& term : SplitString(alternative.Trim(true), wxT("+")))
-            if (text.Find(term) == wxNOT_FOUND) all = false;
-        if (all) ++satisfied;
-    }
-    return satisfied;
+    return EvaluateFilter(ToUtf8(text), ToUtf8(expression));
 }
 
 void QuillaneFrame::FilterAndShow() {
     if (checkBoxLimit->IsChecked()) archive.TrimOldArticles(spinLimit->GetValue());
-    filtered.Clear();
-    const wxString include = editFilter->GetValue();
-    const wxString reject = editReject->GetValue();
-    for (int i = 0; i < archive.GetCount(); ++i) {
-        const Article& a = archive[i];
-        wxString text;
-        if (checkBoxTitle->IsChecked()) text += wxT("|") + ToWx(a.title);
-        if (checkBoxDescription->IsChecked()) text += wxT("|") + ToWx(a.description);
-        if (checkBoxCreator->IsChecked()) text += wxT("|") + ToWx(a.creator);
-        int keep = FilterString(text, include);
-        if (!reject.empty() && FilterString(text, reject)) keep = 0;
-        if (keep && a.state == "enabled")
-            filtered.Append(a.link, a.title, a.description, a.creator, a.state);
-    }
+    FilterSettings settings;
+    settings.title = checkBoxTitle->IsChecked();
+    settings.description = checkBoxDescription->IsChecked();
+    settings.creator = checkBoxCreator->IsChecked();
+    settings.include = ToUtf8(editFilter->GetValue());
+    settings.reject = ToUtf8(editReject->GetValue());
+    FilterArticles(archive, settings, filtered);
     ShowFiltered();
 }
 
 void QuillaneFrame::ShowFiltered() {
-    wxString page = wxString::Format(
-        wxT("<b>%i Filtered Articles (%i Archived)</b> <a href='exit'>[quit]</a> "
-            "<a href='configure'>[configure]</a> <a href='fetch'>[fetch]</a> "
-            "<a href='recall'>[recall]</a>"),
-        filtered.GetCount(), archive.GetCount());
-    if (!undoStack.empty()) page += wxT(" <a href='undo'>[undo]</a>");
-    page += wxT("<br><br><table cellspacing='0' cellpadding='5'>\n");
-    // The rows come with the page work.
-    page += wxT("</table>");
+    wxString page = ToWx(BuildPage(filtered, archive.GetCount(), !undoStack.empty(),
+                                   ToUtf8(editEmail->GetValue())));
     articleWindow->SetPage(page);
     Status();
 }

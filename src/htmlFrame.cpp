@@ -1,8 +1,12 @@
 // htmlFrame: the article window and its link commands.
 #include "htmlFrame.h"
 
+#include <wx/utils.h>
+
+#include "PageLinks.h"
 #include "QuillaneFrame.h"
 #include "ids.h"
+#include "standalones.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(htmlFrame, wxFrame)
@@ -14,7 +18,9 @@ wxEND_EVENT_TABLE()
 
 htmlFrame::htmlFrame(QuillaneFrame* parent, wxWindowID id, const wxString& title,
                      const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style, wxT("frame")), owner(parent) {
+    : wxFrame(parent, id, title, pos, size, style, wxT("frame")),
+      owner(parent),
+      openTarget([](const wxString& target) { wxLaunchDefaultBrowser(target, 0); }) {
     CreateGUIControls();
 }
 
@@ -27,16 +33,81 @@ void htmlFrame::CreateGUIControls() {
                                   wxHW_SCROLLBAR_AUTO, wxT("htmlWindow"));
     htmlWindow->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                                false, wxT("Tahoma"), wxFONTENCODING_DEFAULT));
+    // GTK cannot draw a font of size 0, the "use the default" of other
+    // toolkits: one small readable size for all seven HTML sizes instead.
+    const int sizes[7] = {10, 10, 10, 10, 10, 10, 10};
+    htmlWindow->SetFonts(wxT("Times"), wxT("Courier"), sizes);
+    // On GTK the focus goes to the HTML view, never to the frame itself.
+    htmlWindow->Bind(wxEVT_SET_FOCUS, &htmlFrame::htmlFrameSetFocus, this);
 }
 
 void htmlFrame::SetPage(wxString& page) { htmlWindow->SetPage(page); }
 
-// The link commands come with the page work; until then a click does nothing.
-void htmlFrame::LinkClicked(wxHtmlLinkEvent& WXUNUSED(event)) {}
+void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
+    // Not skipped: the HTML view must never load a target itself.
+    const wxString target = event.GetLinkInfo().GetHref();
+    switch (ClassifyTarget(ToUtf8(target))) {
+        case PageCommand::Exit:
+            owner->Quit();
+            break;
+        case PageCommand::Configure:
+            owner->Show(true);
+            owner->Raise();
+            break;
+        case PageCommand::Fetch:
+            owner->Fetch();
+            break;
+        case PageCommand::Undo:
+            UndoDisable();
+            break;
+        case PageCommand::Recall: {
+            wxCommandEvent none;
+            owner->buttonRecallClick(none);
+            break;
+        }
+        case PageCommand::Disable:
+            DisableArticle(target);
+            break;
+        case PageCommand::Open:
+            openTarget(target);
+            break;
+        case PageCommand::Refuse:
+            owner->Debug(wxT("Not opening '") + target +
+                             wxT("': only http, https, ftp and mailto links are handed to "
+                                 "the browser."),
+                         0);
+            break;
+    }
+}
+
+void htmlFrame::DisableArticle(const wxString& target) {
+    const std::string bytes = ToUtf8(target);
+    const std::string_view link = DisabledLink(bytes);
+    owner->archive.Disable(link);
+    owner->undoStack.Add(ToWx(link));
+    owner->filtered.Remove(link);
+    owner->ShowFiltered();
+    if (owner->filtered.GetCount() == 0) {
+        Show(false);
+        owner->SaveArchive();
+    }
+}
+
+void htmlFrame::UndoDisable() {
+    if (owner->undoStack.empty()) return;
+    owner->archive.Enable(TrimRight(ToUtf8(owner->undoStack.Last())));
+    owner->undoStack.RemoveAt(owner->undoStack.size() - 1);
+    owner->FilterAndShow();
+}
 
 void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
     Show(false);
     owner->SaveArchive();
 }
 
-void htmlFrame::htmlFrameSetFocus(wxFocusEvent& WXUNUSED(event)) { owner->FilterAndShow(); }
+void htmlFrame::htmlFrameSetFocus(wxFocusEvent& event) {
+    // After Quit this window only waits to be deleted and the owner no longer
+    // has a page to show.
+    if (owner->articleWindow == this) owner->FilterAndShow();
+    event.Skip();  // the view's own focus handling still runs
+}

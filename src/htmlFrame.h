@@ -2,6 +2,8 @@
 // carries out the page's links.
 #pragma once
 
+#include <functional>
+
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 
@@ -22,6 +24,13 @@ public:
     QuillaneFrame* owner;
     wxHtmlWindow* htmlWindow = nullptr;
 
+    // Hands a web or mail target to the desktop (the default browser). Tests
+    // put a recorder here so no browser is started.
+    std::function<void(const wxString& target)> openTarget;
+
 private:
+    void DisableArticle(const wxString& target);
+    void UndoDisable();
+
     wxDECLARE_EVENT_TABLE();
 };

@@ -56,6 +56,23 @@ wxString EscapeURL(wxString text) {
     return text;
 }
 
+void AppendEscapedURL(std::string& out, std::string_view text) {
+    // One pass gives what EscapeURL's table gives: the codes it inserts hold
+    // only "%", digits and capitals, and "%" itself is encoded first there.
+    static const char kHex[] = "0123456789ABCDEF";
+    static const std::string_view kEncoded = "% #$&/:;<=>?@[\\]^`{|}~";
+    for (char c : text) {
+        if (kEncoded.find(c) == std::string_view::npos) {
+            out.push_back(c);
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out.push_back('%');
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        }
+    }
+}
+
 std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && IsTrimSpace(s.back())) s.remove_suffix(1);
     return s;

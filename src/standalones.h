@@ -24,6 +24,8 @@ wxString SafeGetLine(wxTextFile& file, unsigned long n);
 
 // Percent-encodes the 22 characters that would break a mailto: link.
 wxString EscapeURL(wxString text);
+// The same table over UTF-8 bytes, appended to out; for building the page.
+void AppendEscapedURL(std::string& out, std::string_view text);
 
 // Blank, tab, line feed, carriage return, vertical tab, form feed: what
 // wxString::Trim removes.

@@ -1,0 +1,138 @@
+// Filter expressions and the case folding they match with.
+#include "FilterExpression.h"
+
+#include <array>
+
+#include <locale.h>
+#include <wctype.h>
+
+#include "standalones.h"
+
+namespace {
+
+const std::array<char, 128> kAsciiLower = [] {
+    std::array<char, 128> t{};
+    for (int c = 0; c < 128; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return t;
+}();
+
+// The "C" locale folds only A to Z; C.UTF-8 knows the rest. The handle lives
+// for the whole process.
+locale_t Utf8Locale() {
+    static const locale_t handle = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return handle;
+}
+
+// Length of the valid UTF-8 sequence at s[i] (a non-ASCII lead byte), or 0.
+size_t DecodeSequence(std::string_view s, size_t i, char32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n;
+    char32_t min;
+    if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void AppendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+char32_t FoldCodePoint(char32_t cp) {
+    const locale_t loc = Utf8Locale();
+    if (loc == static_cast<locale_t>(0)) return cp;
+    const wint_t lower = towlower_l(static_cast<wint_t>(cp), loc);
+    // A fold into a surrogate or out of range would not encode; keep the original.
+    if (lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF)) return cp;
+    return static_cast<char32_t>(lower);
+}
+
+}  // namespace
+
+void AppendFolded(std::string& out, std::string_view utf8) {
+    const size_t size = utf8.size();
+    size_t i = 0;
+    while (i < size) {
+        // Runs of ASCII, the bulk of most feeds, need no decoding.
+        const size_t start = out.size();
+        size_t j = i;
+        while (j < size && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+        if (j > i) {
+            out.resize(start + (j - i));
+            char* dst = &out[start];
+            for (size_t k = i; k < j; ++k) *dst++ = kAsciiLower[static_cast<unsigned char>(utf8[k])];
+            i = j;
+            if (i == size) break;
+        }
+        char32_t cp = 0;
+        const size_t n = DecodeSequence(utf8, i, cp);
+        if (n == 0) {
+            out.push_back(utf8[i]);
+            ++i;
+        } else {
+            AppendCodePoint(out, FoldCodePoint(cp));
+            i += n;
+        }
+    }
+}
+
+std::string Folded(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendFolded(out, utf8);
+    return out;
+}
+
+FilterExpression::FilterExpression(std::string_view expression) : empty(expression.empty()) {
+    if (empty) return;
+    // White space is ASCII only, so folding first does not change what is trimmed.
+    const std::string folded = Folded(expression);
+    std::vector<std::string_view> alternatives;
+    std::vector<std::string_view> pieces;
+    SplitFields(TrimRight(folded), '|', alternatives);
+    for (std::string_view alternative : alternatives) {
+        SplitFields(TrimRight(alternative), '+', pieces);
+        for (std::string_view term : pieces) terms.emplace_back(term);
+        ends.push_back(terms.size());
+    }
+}
+
+int FilterExpression::Count(std::string_view foldedText) const {
+    if (empty) return 1;
+    int satisfied = 0;
+    size_t first = 0;
+    for (size_t end : ends) {
+        bool all = true;
+        for (size_t t = first; t < end && all; ++t)
+            all = foldedText.find(terms[t]) != std::string_view::npos;
+        if (all) ++satisfied;
+        first = end;
+    }
+    return satisfied;
+}
+
+int EvaluateFilter(std::string_view text, std::string_view expression) {
+    return FilterExpression(expression).Count(Folded(text));
+}

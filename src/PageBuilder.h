@@ -1,0 +1,24 @@
+// The HTML page of the filtered articles: header with command links, one
+// table row per article. Feed text is made safe on the way in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Article.h"
+
+// The page as UTF-8: header with the counts and command links ("[undo]" only
+// when offerUndo), then a row per entry of filtered in list order. email is
+// the address of the mail links, used with its trailing white space removed.
+std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
+                      std::string_view email);
+
+// Appends a feed's title as HTML that can only format text: tags without
+// attributes from a small inline set are kept (lower-cased) and closed at the
+// end of the title; well-formed entities are kept; every other "<", ">" and
+// "&" is escaped, so the title shows as text.
+void AppendTitleMarkup(std::string& out, std::string_view title);
+
+// Appends value escaped for an attribute quoted with "'" or "\"". The HTML
+// view decodes it back to value exactly.
+void AppendAttributeValue(std::string& out, std::string_view value);

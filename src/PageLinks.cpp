@@ -1,0 +1,43 @@
+// The page's link protocol.
+#include "PageLinks.h"
+
+#include "standalones.h"
+
+namespace {
+
+constexpr std::string_view kDisablePrefix = "disable:";
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+PageCommand ClassifyTarget(std::string_view target) {
+    if (target == "exit") return PageCommand::Exit;
+    if (target == "configure") return PageCommand::Configure;
+    if (target == "fetch") return PageCommand::Fetch;
+    if (target == "undo") return PageCommand::Undo;
+    if (target == "recall") return PageCommand::Recall;
+    if (StartsWith(target, kDisablePrefix)) return PageCommand::Disable;
+    return IsDesktopTarget(target) ? PageCommand::Open : PageCommand::Refuse;
+}
+
+bool IsPageCommand(std::string_view target) {
+    const PageCommand command = ClassifyTarget(target);
+    return command != PageCommand::Open && command != PageCommand::Refuse;
+}
+
+bool IsDesktopTarget(std::string_view target) {
+    const size_t colon = target.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme;
+    for (char c : target.substr(0, colon))
+        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
+
+std::string_view DisabledLink(std::string_view target) {
+    if (StartsWith(target, kDisablePrefix)) target.remove_prefix(kDisablePrefix.size());
+    return TrimRight(target);
+}
