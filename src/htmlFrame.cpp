@@ -101,7 +101,11 @@ void htmlFrame::UndoDisable() {
 }
 
 void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
-    Show(false);
+    // Without a tray icon a hidden window could never be reached again.
+    if (owner->noTray)
+        Iconize(true);
+    else
+        Show(false);
     owner->SaveArchive();
 }
 

@@ -16,7 +16,11 @@ TEST_F(FrameFixture, WithoutANotificationAreaTheWindowsOpenAndCloseMinimises) {
     Pump(100);
     frame->Close();
     Pump(100);
-    // Minimised, not hidden (without a window manager, as here, it simply stays).
+    frame->articleWindow->Close();
+    Pump(100);
+    // Minimised, not hidden (without a window manager, as here, they simply stay).
     EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(frame->articleWindow->IsShown());
     EXPECT_TRUE(FileExists("User/config.txt"));
+    EXPECT_TRUE(FileExists("User/master.txt"));
 }
