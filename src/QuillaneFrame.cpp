@@ -169,8 +169,7 @@ void QuillaneFrame::CreateGUIControls() {
 
     if (!wxFileExists(wxT("User/feeds.txt"))) {
         Log(wxT("File 'User/feeds.txt' does not exist. Creating a simple example file..."));
-        const FileResult written =
-            WriteFileAtomically("User/feeds.txt", std::string_view(kExampleFeeds, sizeof kExampleFeeds - 1));
+        const FileResult written = WriteFileAtomically("User/feeds.txt", kExampleFeeds);
         if (!written) Log(ToWx(written.error));
     }
     LoadFeeds();

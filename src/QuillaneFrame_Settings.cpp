@@ -118,9 +118,9 @@ void QuillaneFrame::LoadListFile(ArticleList& list, const wxString& path, const 
     const bool damaged = loaded.status == LoadStatus::Damaged;
     wxString report;
     if (damaged)
-        report.Printf(wxT("'%s' has %d damaged lines (bytes that are no text); they were left "
-                          "out of %s."),
-                      path, loaded.damagedLines, what);
+        report.Printf(wxT("'%s' has %d damaged %s (bytes that are no text), left out of %s."),
+                      path, loaded.damagedLines,
+                      loaded.damagedLines == 1 ? wxT("line") : wxT("lines"), what);
     else
         report.Printf(wxT("Could not read '%s' (%s); %s starts empty."), path,
                       ToWx(loaded.error), what);

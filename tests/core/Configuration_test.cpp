@@ -67,6 +67,8 @@ struct SwitchCase {
     bool checked;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigurationSwitchLine : public TempDirTest, public testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(ConfigurationSwitchLine, ChecksOnlyForOneWithTrailingBlanks) {
@@ -98,6 +100,8 @@ struct LimitCase {
     std::string line;
     std::optional<long> value;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfigurationLimitLine : public TempDirTest, public testing::WithParamInterface<LimitCase> {};
 

@@ -28,6 +28,8 @@ struct LoadCase {
     std::vector<Record> expected;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class ListFileLoad : public TempDirTest, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(ListFileLoad, ReadsTheRecordsOfEveryWellFormedLine) {
@@ -140,6 +142,8 @@ struct ChunkCase {
     std::string end;
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+
 class LineEndsAtChunkEdges : public TempDirTest, public testing::WithParamInterface<ChunkCase> {};
 
 TEST_P(LineEndsAtChunkEdges, GiveOneLineEndEach) {
@@ -173,6 +177,8 @@ struct SaveCase {
     std::string line;  // as written
     Record after;      // the record in memory after the save
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class ListFileSave : public TempDirTest, public testing::WithParamInterface<SaveCase> {};
 

@@ -135,6 +135,8 @@ struct UserFile {
     std::function<FileResult(const std::string&)> save;  // writes new, larger contents
 };
 
+void PrintTo(const UserFile& f, std::ostream* os) { *os << f.name; }
+
 const UserFile kUserFiles[] = {
     {"master.txt",
      [](const std::string& path) {
@@ -186,6 +188,8 @@ bool MountTmpfs(const std::string& where, const char* options, std::string& why)
     }
     return true;
 }
+
+void PrintTo(const FailureMethod& m, std::ostream* os) { *os << m.name; }
 
 const FailureMethod kFailureMethods[] = {
     {"file_size_limit", [](TempDirTest&, const std::string&, std::string&) { return true; },

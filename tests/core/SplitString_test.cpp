@@ -16,6 +16,8 @@ struct SplitCase {
     std::vector<std::string> parts;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitStringCases : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitStringCases, GivesThePiecesInOrder) {

@@ -371,7 +371,7 @@ TEST_F(Settings, DamagedArchiveKeepsItsGoodLinesAndTheOriginalBytes) {
     const std::vector<std::string> aside = AsideCopies("damaged");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadFile(aside[0]), original);
-    EXPECT_NE(LogText().find(": 'User/master.txt' has 1 damaged lines"), std::string::npos);
+    EXPECT_NE(LogText().find(": 'User/master.txt' has 1 damaged line (bytes that are no text), left out of the archive."), std::string::npos);
     QuitFrame();
     EXPECT_EQ(ReadFile("User/master.txt"), Archive(2) + Archive(1));
 }
