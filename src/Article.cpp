@@ -3,8 +3,8 @@
 #include "Article.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "TextLines.h"
 #include "standalones.h"
 
 Article::Article(std::string link_, std::string title_, std::string description_,
@@ -112,95 +112,64 @@ void ArticleList::Clear() {
 
 namespace {
 
-// What wxString::Trim(true) removes.
-std::string_view TrimmedRight(std::string_view s) {
-    while (!s.empty() && IsTrimSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 void AppendLine(ArticleList& list, std::string_view line, std::vector<std::string_view>& parts) {
     SplitFields(line, '|', parts);
     if (parts.size() == 5) {
-        list.Append(std::string(TrimmedRight(parts[0])), std::string(parts[1]),
+        list.Append(std::string(TrimRight(parts[0])), std::string(parts[1]),
                     std::string(parts[2]), std::string(parts[3]),
-                    std::string(TrimmedRight(parts[4])));
+                    std::string(TrimRight(parts[4])));
     } else if (parts.size() == 2) {
-        list.Append(std::string(TrimmedRight(parts[0])), std::string(TrimmedRight(parts[1])),
+        list.Append(std::string(TrimRight(parts[0])), std::string(TrimRight(parts[1])),
                     " ", " ", " ");
     }
 }
 
 }  // namespace
 
-void ArticleList::Load(wxString path) {
-    FILE* f = std::fopen(path.fn_str(), "rb");
-    if (!f) return;
-    Clear();
+LoadResult ArticleList::Load(wxString path) {
+    // Built aside so that a file that fails halfway leaves the list as it was.
+    ArticleList fresh;
     std::vector<std::string_view> parts;
-    std::string pending;  // the unfinished last line of the previous chunk
-    std::vector<char> chunk(1 << 22);
-    bool first = true;
-    bool afterCR = false;  // a chunk ended in "\r": a leading "\n" belongs to it
-    size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-        std::string_view data(chunk.data(), got);
-        if (first) {
-            first = false;
-            if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
-        }
-        if (afterCR && !data.empty() && data.front() == '\n') data.remove_prefix(1);
-        afterCR = false;
-        size_t start = 0;
-        for (size_t i = 0; i < data.size(); ++i) {
-            const char c = data[i];
-            if (c != '\n' && c != '\r') continue;
-            std::string_view piece = data.substr(start, i - start);
-            if (!pending.empty()) {
-                pending.append(piece);
-                AppendLine(*this, pending, parts);
-                pending.clear();
-            } else {
-                AppendLine(*this, piece, parts);
+    int damaged = 0;
+    const ReadResult read =
+        ReadLines(std::string(path.fn_str()), [&](std::string_view line) {
+            if (line.find('\0') != std::string_view::npos) {
+                ++damaged;
+                return;
             }
-            if (c == '\r') {
-                if (i + 1 < data.size()) {
-                    if (data[i + 1] == '\n') ++i;
-                } else {
-                    afterCR = true;
-                }
-            }
-            start = i + 1;
-        }
-        pending.append(data.substr(start));
+            AppendLine(fresh, line, parts);
+        });
+    switch (read.status) {
+        case ReadStatus::Missing: return {LoadStatus::Missing, 0, {}};
+        case ReadStatus::Unreadable: return {LoadStatus::Unreadable, 0, read.error};
+        case ReadStatus::Read: break;
     }
-    if (!pending.empty()) AppendLine(*this, pending, parts);
-    std::fclose(f);
+    *this = std::move(fresh);
+    return {damaged ? LoadStatus::Damaged : LoadStatus::Loaded, damaged, {}};
 }
 
-bool ArticleList::Save(wxString path) {
-    FILE* f = std::fopen(path.fn_str(), "wb");
-    if (!f) return false;
+FileResult ArticleList::Save(wxString path) {
+    AtomicFileWriter out(std::string(path.fn_str()));
+    if (!out.Open()) return out.Commit();
     bool linksChanged = false;
-    std::string line;
     for (Article& a : articles) {
         linksChanged |= SanitiseField(a.link);
         SanitiseField(a.title);
         SanitiseField(a.description);
         SanitiseField(a.creator);
-        line = a.link;
-        line += '|';
-        line += a.title;
+        out.Write(a.link);
+        out.Write("|");
+        out.Write(a.title);
         if (!(a.description == " " && a.creator == " " && a.state == " ")) {
-            line += '|';
-            line += a.description;
-            line += '|';
-            line += a.creator;
-            line += '|';
-            line += a.state;
+            out.Write("|");
+            out.Write(a.description);
+            out.Write("|");
+            out.Write(a.creator);
+            out.Write("|");
+            out.Write(a.state);
         }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), f);
+        out.Write("\n");
     }
     if (linksChanged) DropIndex();
-    return std::fclose(f) == 0;
+    return out.Commit();
 }

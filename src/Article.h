@@ -11,6 +11,8 @@
 
 #include <wx/string.h>
 
+#include "SafeFile.h"
+
 // The fields hold UTF-8 bytes exactly as they stand in the list file. Keeping
 // them as bytes rather than wxString (four bytes a character here) keeps a
 // large archive lean, and keeps bytes that are not valid UTF-8 unchanged
@@ -33,6 +35,20 @@ public:
     std::string state;
 };
 
+enum class LoadStatus {
+    Missing,     // no file: the list is unchanged
+    Loaded,      // the list holds the file's records
+    Damaged,     // the list holds the file's records, but some lines held bytes
+                 // that are no text (NUL, as left by a crash) and were dropped
+    Unreadable,  // the file could not be read or converted: the list is unchanged
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Missing;
+    int damagedLines = 0;
+    std::string error;  // for Unreadable: why
+};
+
 // Records in insertion order (oldest first in the archive). Find, Disable,
 // Enable and Remove act on the first record whose link equals the argument
 // byte for byte. An index beside the vector makes Find cheap on a large
@@ -44,6 +60,8 @@ public:
     virtual ~ArticleList() = default;
     ArticleList(const ArticleList&) = default;
     ArticleList& operator=(const ArticleList&) = default;
+    ArticleList(ArticleList&&) = default;
+    ArticleList& operator=(ArticleList&&) = default;
 
     void Append(std::string link, std::string title, std::string description,
                 std::string creator, std::string state);
@@ -58,9 +76,10 @@ public:
     void Reserve(size_t count) { articles.reserve(count); }
 
     // Reads and writes the list file ("link|title|description|creator|state",
-    // or "link|title" for feed records). See Article.cpp.
-    void Load(wxString path);
-    bool Save(wxString path);  // false when the file could not be written
+    // or "link|title" for feed records). See Article.cpp. Save replaces the
+    // file only once the whole new file is on disk.
+    LoadResult Load(wxString path);
+    FileResult Save(wxString path);
 
     const Article& operator[](int index) const { return articles[index]; }
     const std::vector<Article>& Items() const { return articles; }

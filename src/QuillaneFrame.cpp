@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dir.h>
-#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
@@ -15,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "SafeFile.h"
 #include "VornTaskbarIcon.h"
 #include "htmlFrame.h"
 #include "ids.h"
@@ -172,17 +172,14 @@ void QuillaneFrame::CreateGUIControls() {
 
     if (!wxDirExists(wxT("User"))) wxMkdir(wxT("User"), 0777);
 
-    archive.Load(wxT("User/master.txt"));
+    LoadArchive();
 
     if (!wxFileExists(wxT("User/feeds.txt"))) {
         Log(wxT("File 'User/feeds.txt' does not exist. Creating a simple example file..."));
-        wxFile example;
-        if (example.Create(wxT("User/feeds.txt"), true, wxS_DEFAULT)) {
-            example.Write(kExampleFeeds, sizeof kExampleFeeds - 1);
-            example.Close();
-        }
+        const FileResult written = WriteFileAtomically("User/feeds.txt", kExampleFeeds);
+        if (!written) Log(ToWx(written.error));
     }
-    feeds.Load(wxT("User/feeds.txt"));
+    LoadFeeds();
     RefillFeedList();
 
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();

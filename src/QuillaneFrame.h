@@ -16,6 +16,7 @@
 
 #include "Article.h"
 #include "FeedDownload.h"
+#include "gui_Prompts.h"
 
 class htmlFrame;
 class VornTaskBarIcon;
@@ -135,6 +136,27 @@ public:
     bool quitRequested = false;
 
     // --- Settings and feed management additions ---
+    // The questions of adding a feed and of the limit switch: real dialogs in
+    // the program, answered by tests in their place.
+    std::unique_ptr<UserPrompts> prompts = MakeDialogPrompts();
+
+    // Start-up loading of "User/master.txt" and "User/feeds.txt". A file that
+    // exists but cannot be read, or holds damaged lines, is logged and moved
+    // aside under a name the log gives, so no later save replaces its bytes.
+    void LoadArchive();
+    void LoadFeeds();
+
+    // Set for a list file that could not be read at start-up and could not be
+    // moved aside either: saves to it are refused, with one log line.
+    struct ListFileGuard {
+        bool keepUnread = false;
+        bool refusalLogged = false;
+    };
+    ListFileGuard archiveGuard;
+    ListFileGuard feedsGuard;
+    void LoadListFile(ArticleList& list, const wxString& path, const wxString& what,
+                      ListFileGuard& guard);
+    void SaveListFile(ArticleList& list, const wxString& path, ListFileGuard& guard);
 
     // --- Update cycle additions ---
     // Every change of the tray image goes through here; the last image and

@@ -1,52 +1,153 @@
-// QuillaneFrame: the settings file "User/config.txt", adding and removing
-// feeds, and the archive limit switch.
+// QuillaneFrame: the settings file "User/config.txt", loading and saving the
+// archive and the feed list, adding and removing feeds, and the archive limit
+// switch.
 #include <wx/checkbox.h>
-#include <wx/file.h>
 #include <wx/filefn.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
-#include <wx/textfile.h>
 
+#include "Configuration.h"
 #include "QuillaneFrame.h"
+#include "SafeFile.h"
 #include "standalones.h"
 
+namespace {
+
+const wxString kArchivePath = wxT("User/master.txt");
+const wxString kFeedsPath = wxT("User/feeds.txt");
+const char kConfigPath[] = "User/config.txt";
+
+std::string Path(const wxString& path) { return std::string(path.fn_str()); }
+
+}  // namespace
+
 void QuillaneFrame::SaveConfiguration() {
-    wxFile file;
-    if (!file.Create(wxT("User/config.txt"), true, wxS_DEFAULT)) return;
-    file.Write(wxString::Format(wxT("%s\n%s\n%s\n%i\n%i\n%i\n%i\n%i"), editFilter->GetValue(),
-                                editReject->GetValue(), editEmail->GetValue(),
-                                checkBoxTitle->IsChecked() ? 1 : 0,
-                                checkBoxDescription->IsChecked() ? 1 : 0,
-                                checkBoxCreator->IsChecked() ? 1 : 0,
-                                checkBoxLimit->IsChecked() ? 1 : 0, spinLimit->GetValue()),
-               wxConvUTF8);
+    Configuration values;
+    values.filter = editFilter->GetValue();
+    values.reject = editReject->GetValue();
+    values.email = editEmail->GetValue();
+    values.title = checkBoxTitle->IsChecked();
+    values.description = checkBoxDescription->IsChecked();
+    values.creator = checkBoxCreator->IsChecked();
+    values.limit = checkBoxLimit->IsChecked();
+    values.limitValue = spinLimit->GetValue();
+    const FileResult saved = SaveConfigurationFile(kConfigPath, values);
+    if (!saved) Log(ToWx(saved.error));
 }
 
 void QuillaneFrame::LoadConfiguration() {
-    if (!wxFileExists(wxT("User/config.txt"))) return;
-    wxTextFile file;
-    if (!file.Open(wxT("User/config.txt"))) return;
-    editFilter->ChangeValue(SafeGetLine(file, 0));
-    editReject->ChangeValue(SafeGetLine(file, 1));
-    editEmail->ChangeValue(SafeGetLine(file, 2));
-    wxCheckBox* boxes[] = {checkBoxTitle, checkBoxDescription, checkBoxCreator, checkBoxLimit};
-    for (unsigned long i = 0; i < 4; ++i)
-        boxes[i]->SetValue(SafeGetLine(file, 3 + i).Trim(true) == wxT("1"));
-    long limit;
-    if (SafeGetLine(file, 7).Trim(true).ToLong(&limit, 10)) spinLimit->SetValue(limit);
-    file.Close();
+    const std::optional<Configuration> values = LoadConfigurationFile(kConfigPath);
+    if (!values) return;
+    // ChangeValue and SetValue send no events: a limit switched on from the
+    // file asks nothing and makes no backup.
+    editFilter->ChangeValue(values->filter);
+    editReject->ChangeValue(values->reject);
+    editEmail->ChangeValue(values->email);
+    checkBoxTitle->SetValue(values->title);
+    checkBoxDescription->SetValue(values->description);
+    checkBoxCreator->SetValue(values->creator);
+    checkBoxLimit->SetValue(values->limit);
+    if (values->limitValue) spinLimit->SetValue(static_cast<int>(*values->limitValue));
 }
 
-// Adding and removing feeds and the limit switch come with the settings
-// work; until then these handlers do nothing.
-void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {}
-void QuillaneFrame::buttonRemoveFeedClick(wxCommandEvent& WXUNUSED(event)) {}
-void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {}
-
-void QuillaneFrame::SaveArchive() {
-    if (!archive.Save(wxT("User/master.txt"))) Log(wxT("Could not write 'User/master.txt'."));
+void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {
+    const wxString url = prompts->AskText(wxT("Enter the feed's URL:"), wxT("Feed URL"));
+    if (url.empty()) return;
+    const wxString name =
+        prompts->AskText(wxT("Enter a short name describing this feed:"), wxT("Feed Name"));
+    if (name.empty()) return;
+    feeds.Append(ToUtf8(url), ToUtf8(name), " ", " ", " ");
+    // Saving first puts blanks for any "|" or line break into the name, so
+    // the list box shows the name as the file holds it.
+    SaveFeeds();
+    RefillFeedList();
 }
 
-void QuillaneFrame::SaveFeeds() {
-    if (!feeds.Save(wxT("User/feeds.txt"))) Log(wxT("Could not write 'User/feeds.txt'."));
+void QuillaneFrame::buttonRemoveFeedClick(wxCommandEvent& WXUNUSED(event)) {
+    const int row = listBoxFeeds->GetSelection();
+    if (row == wxNOT_FOUND) Debug(wxT("Can't remove: No feed selected!"), 0);
+    else feeds.RemoveItem(row);
+    SaveFeeds();
+    RefillFeedList();
+}
+
+void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
+    if (!checkBoxLimit->IsChecked()) return;
+    const int answer = prompts->ShowMessage(
+        wxT("Be careful! This option will automatically erase old articles from the "
+            "(unfiltered) archives and cannot be undone, so you will never be able to search "
+            "the archives again.\n\nEver.\n\nPlease double-check your limit value is sensible, "
+            "and then NO COMPLAINING after you push 'yes'. Do you still want to enable this "
+            "feature?"),
+        wxT("Careful!"), wxYES_NO | wxCENTRE);
+    // Only a clear yes erases articles; a box closed without an answer is a no.
+    if (answer != wxYES) {
+        checkBoxLimit->SetValue(false);
+        return;
+    }
+    const FileResult copied = CopyFileAtomically(Path(kArchivePath), "User/master_backup.txt");
+    if (copied) {
+        prompts->ShowMessage(wxT("I backed up the master archive 'User/master.txt' to "
+                                 "'User/master_backup.txt' anyway."),
+                             wxT("YOU delete it."), wxOK | wxCENTRE);
+    } else if (wxFileExists(kArchivePath)) {
+        Log(ToWx(copied.error) + wxT(" No backup of the archive was made."));
+    }
+    FilterAndShow();
+}
+
+void QuillaneFrame::LoadArchive() {
+    LoadListFile(archive, kArchivePath, wxT("the archive"), archiveGuard);
+}
+
+void QuillaneFrame::LoadFeeds() {
+    LoadListFile(feeds, kFeedsPath, wxT("the feed list"), feedsGuard);
+}
+
+void QuillaneFrame::SaveArchive() { SaveListFile(archive, kArchivePath, archiveGuard); }
+
+void QuillaneFrame::SaveFeeds() { SaveListFile(feeds, kFeedsPath, feedsGuard); }
+
+void QuillaneFrame::LoadListFile(ArticleList& list, const wxString& path, const wxString& what,
+                                 ListFileGuard& guard) {
+    const LoadResult loaded = list.Load(path);
+    if (loaded.status == LoadStatus::Missing || loaded.status == LoadStatus::Loaded) return;
+
+    const bool damaged = loaded.status == LoadStatus::Damaged;
+    wxString report;
+    if (damaged)
+        report.Printf(wxT("'%s' has %d damaged %s (bytes that are no text), left out of %s."),
+                      path, loaded.damagedLines,
+                      loaded.damagedLines == 1 ? wxT("line") : wxT("lines"), what);
+    else
+        report.Printf(wxT("Could not read '%s' (%s); %s starts empty."), path,
+                      ToWx(loaded.error), what);
+
+    std::string movedTo;
+    const FileResult moved = MoveAside(Path(path), damaged ? "damaged" : "unreadable", movedTo);
+    if (moved) {
+        report += wxString::Format(wxT(" The original file was kept as '%s'."), ToWx(movedTo));
+    } else {
+        guard.keepUnread = true;
+        report += wxT(" ") + ToWx(moved.error) +
+                  wxString::Format(wxT(" So that it is not lost, '%s' will not be saved until "
+                                       "the program is restarted."),
+                                   path);
+    }
+    Log(report);
+}
+
+void QuillaneFrame::SaveListFile(ArticleList& list, const wxString& path, ListFileGuard& guard) {
+    if (guard.keepUnread) {
+        if (!guard.refusalLogged)
+            Log(wxString::Format(wxT("Not saving '%s': the file could not be read at start-up "
+                                     "and is kept as it is."),
+                                 path));
+        guard.refusalLogged = true;
+        return;
+    }
+    const FileResult saved = list.Save(path);
+    if (!saved) Log(ToWx(saved.error));
 }

@@ -1,7 +1,7 @@
 // Free helpers: splitting, safe line reads, mail-link escaping, UTF-8 conversion.
 #include "standalones.h"
 
-#include <wx/textfile.h>
+#include <wx/textbuf.h>
 
 wxArrayString SplitString(wxString text, wxString separators) {
     wxArrayString parts;
@@ -40,7 +40,7 @@ void SplitFields(std::string_view text, char separator, std::vector<std::string_
     parts.push_back(text.substr(start, end - start));
 }
 
-wxString SafeGetLine(wxTextFile& file, unsigned long n) {
+wxString SafeGetLine(const wxTextBuffer& file, unsigned long n) {
     if (n < file.GetLineCount()) return file.GetLine(n);
     return wxString();
 }

@@ -9,7 +9,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-class wxTextFile;
+class wxTextBuffer;
 
 // Cuts text at every character of separators. Empty pieces are kept, except
 // that trailing separators give no piece at all; an empty text gives none and
@@ -19,8 +19,8 @@ wxArrayString SplitString(wxString text, wxString separators);
 // The same rule for one separator over bytes, without copies: parts point into text.
 void SplitFields(std::string_view text, char separator, std::vector<std::string_view>& parts);
 
-// Line n of an open text file, or the empty text past its end.
-wxString SafeGetLine(wxTextFile& file, unsigned long n);
+// Line n of an open text file (or any text buffer), or the empty text past its end.
+wxString SafeGetLine(const wxTextBuffer& file, unsigned long n);
 
 // Percent-encodes the 22 characters that would break a mailto: link.
 wxString EscapeURL(wxString text);

@@ -1,0 +1,239 @@
+// Crash-safe file replacement (temporary file, fsync, rename), moving a file
+// aside, and a safe copy.
+#include "SafeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t NewFileMode() {
+    // umask can only be read by setting it; the program has one thread that
+    // creates files, so putting it straight back is safe.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The rename is only durable once the directory entry is on disk too.
+// Some file systems refuse fsync on a directory; the file itself is safe then.
+void SyncDirectory(const std::string& dir) {
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    fsync(dfd);
+    close(dfd);
+}
+
+bool WriteAll(int fd, const char* data, size_t size, int& err) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path_) : path(std::move(path_)), target(path) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (!committed) Discard();
+}
+
+void AtomicFileWriter::Fail(const std::string& step, int err) {
+    if (failure.empty()) failure = step + ": " + std::strerror(err);
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (!tempPath.empty()) {
+        unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+}
+
+bool AtomicFileWriter::Open() {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points to, not the link itself.
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    // A file the user made read-only stays unchanged, as a write in place would.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+        Fail("the file is read-only", errno);
+        return false;
+    }
+    std::string pattern = DirectoryOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Fail("cannot create a temporary file in " + Quoted(DirectoryOf(target)), errno);
+        return false;
+    }
+    tempPath = pattern;
+    buffer.resize(kBufferSize);
+    return true;
+}
+
+bool AtomicFileWriter::Flush() {
+    if (used == 0) return true;
+    int err = 0;
+    const bool ok = WriteAll(fd, buffer.data(), used, err);
+    used = 0;
+    if (!ok) Fail("writing " + Quoted(tempPath) + " failed", err);
+    return ok;
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+    if (fd < 0 || !failure.empty()) return;
+    if (used + bytes.size() > buffer.size()) {
+        if (!Flush()) return;
+        if (bytes.size() >= buffer.size()) {
+            int err = 0;
+            if (!WriteAll(fd, bytes.data(), bytes.size(), err))
+                Fail("writing " + Quoted(tempPath) + " failed", err);
+            return;
+        }
+    }
+    std::memcpy(buffer.data() + used, bytes.data(), bytes.size());
+    used += bytes.size();
+}
+
+FileResult AtomicFileWriter::Commit() {
+    if (fd >= 0 && failure.empty() && Flush()) {
+        struct stat st;
+        const mode_t mode =
+            stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+        if (fchmod(fd, mode) != 0) Fail("setting the permissions of " + Quoted(tempPath), errno);
+        else if (fsync(fd) != 0) Fail("syncing " + Quoted(tempPath) + " to disk failed", errno);
+    }
+    if (fd >= 0) {
+        const int closed = close(fd);
+        fd = -1;
+        if (closed != 0) Fail("closing " + Quoted(tempPath) + " failed", errno);
+    }
+    if (failure.empty() && rename(tempPath.c_str(), target.c_str()) != 0)
+        Fail("replacing the file failed", errno);
+    if (!failure.empty()) {
+        Discard();
+        if (access(target.c_str(), F_OK) == 0) failure += "; the previous file is unchanged";
+        return FileResult::Failure("Could not write " + Quoted(path) + ": " + failure + ".");
+    }
+    committed = true;
+    tempPath.clear();
+    SyncDirectory(DirectoryOf(target));
+    return {};
+}
+
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter writer(path);
+    if (writer.Open()) writer.Write(bytes);
+    return writer.Commit();
+}
+
+FileResult CopyFileAtomically(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FileResult::Failure("Could not read " + Quoted(from) + ": " + std::strerror(errno) +
+                                   ".");
+    AtomicFileWriter writer(to);
+    if (writer.Open()) {
+        std::vector<char> chunk(kBufferSize);
+        while (true) {
+            const ssize_t n = read(in, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int err = errno;
+                close(in);
+                return FileResult::Failure("Could not read " + Quoted(from) + ": " +
+                                           std::strerror(err) + ".");
+            }
+            if (n == 0) break;
+            writer.Write(std::string_view(chunk.data(), static_cast<size_t>(n)));
+        }
+    }
+    close(in);
+    return writer.Commit();
+}
+
+FileResult MoveAside(const std::string& path, const std::string& tag, std::string& movedTo) {
+    const std::string base = BaseNameOf(path);
+    const size_t dot = base.rfind('.');
+    const std::string stem = path.substr(0, path.size() - base.size()) +
+                             (dot == std::string::npos || dot == 0 ? base : base.substr(0, dot));
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+
+    int err = 0;
+    for (int n = 1; n < 100; ++n) {
+        std::string candidate = stem + "-" + tag + "-" + stamp;
+        if (n > 1) candidate += "-" + std::to_string(n);
+        candidate += ext;
+        // link() never replaces an existing name; directories and file systems
+        // without hard links fall back to a checked rename.
+        if (link(path.c_str(), candidate.c_str()) == 0) {
+            if (unlink(path.c_str()) != 0) {
+                err = errno;
+                unlink(candidate.c_str());
+                break;
+            }
+            movedTo = candidate;
+            return {};
+        }
+        err = errno;
+        if (err == EEXIST) continue;
+        if (err != EPERM && err != EOPNOTSUPP && err != EMLINK) break;
+        struct stat st;
+        if (lstat(candidate.c_str(), &st) == 0) continue;
+        if (rename(path.c_str(), candidate.c_str()) == 0) {
+            movedTo = candidate;
+            return {};
+        }
+        err = errno;
+        break;
+    }
+    return FileResult::Failure("Could not move " + Quoted(path) + " aside: " +
+                               std::strerror(err ? err : EEXIST) + ".");
+}

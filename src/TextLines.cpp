@@ -1,0 +1,109 @@
+// Streaming line reader of the program's text files.
+#include "TextLines.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <wx/strconv.h>
+#include <wx/string.h>
+
+namespace {
+
+// Cuts a byte stream fed in chunks into lines; a line may span chunks.
+class LineSplitter {
+public:
+    explicit LineSplitter(const std::function<void(std::string_view)>& onLine_) : onLine(onLine_) {}
+
+    void Feed(std::string_view data) {
+        // A "\r" that ended the previous chunk and a "\n" that starts this
+        // one are a single line end.
+        if (afterCR && !data.empty() && data.front() == '\n') data.remove_prefix(1);
+        afterCR = false;
+        size_t start = 0;
+        for (size_t i = 0; i < data.size(); ++i) {
+            const char c = data[i];
+            if (c != '\n' && c != '\r') continue;
+            const std::string_view piece = data.substr(start, i - start);
+            if (pending.empty()) {
+                onLine(piece);
+            } else {
+                pending.append(piece);
+                onLine(pending);
+                pending.clear();
+            }
+            if (c == '\r') {
+                if (i + 1 < data.size()) {
+                    if (data[i + 1] == '\n') ++i;
+                } else {
+                    afterCR = true;
+                }
+            }
+            start = i + 1;
+        }
+        pending.append(data.substr(start));
+    }
+
+    void Finish() {
+        if (!pending.empty()) onLine(pending);
+        pending.clear();
+    }
+
+private:
+    const std::function<void(std::string_view)>& onLine;
+    std::string pending;  // the unfinished last line of the chunks so far
+    bool afterCR = false;
+};
+
+std::unique_ptr<wxMBConv> WideConverterFor(std::string_view head, size_t& bomSize) {
+    using namespace std::string_view_literals;
+    if (head.substr(0, 4) == "\xFF\xFE\0\0"sv) { bomSize = 4; return std::make_unique<wxMBConvUTF32LE>(); }
+    if (head.substr(0, 4) == "\0\0\xFE\xFF"sv) { bomSize = 4; return std::make_unique<wxMBConvUTF32BE>(); }
+    if (head.substr(0, 2) == "\xFF\xFE"sv) { bomSize = 2; return std::make_unique<wxMBConvUTF16LE>(); }
+    if (head.substr(0, 2) == "\xFE\xFF"sv) { bomSize = 2; return std::make_unique<wxMBConvUTF16BE>(); }
+    return nullptr;
+}
+
+ReadResult Unreadable(const std::string& why) { return {ReadStatus::Unreadable, why}; }
+
+}  // namespace
+
+ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine) {
+    FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f) {
+        if (errno == ENOENT) return {ReadStatus::Missing, {}};
+        return Unreadable(std::strerror(errno));
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+    LineSplitter lines(onLine);
+    std::vector<char> chunk(1 << 22);
+    std::unique_ptr<wxMBConv> wide;
+    std::string wideBytes;  // a UTF-16/32 file is converted whole
+    bool first = true;
+    errno = 0;
+    size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+        std::string_view data(chunk.data(), got);
+        if (first) {
+            first = false;
+            size_t bomSize = 0;
+            wide = WideConverterFor(data, bomSize);
+            if (wide) data.remove_prefix(bomSize);
+            else if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+        }
+        if (wide) wideBytes.append(data);
+        else lines.Feed(data);
+    }
+    if (std::ferror(f)) return Unreadable(std::strerror(errno ? errno : EIO));
+    if (wide) {
+        const wxString text(wideBytes.data(), *wide, wideBytes.size());
+        if (text.empty() && !wideBytes.empty())
+            return Unreadable("it is marked as UTF-16 or UTF-32 text but does not convert");
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        lines.Feed(std::string_view(utf8.data(), utf8.length()));
+    }
+    lines.Finish();
+    return {ReadStatus::Read, {}};
+}

@@ -1,0 +1,23 @@
+// UserPrompts through the toolkit's own dialogs, shown centred with no parent
+// window, so they come up even while the configuration window is hidden.
+#include "gui_Prompts.h"
+
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+namespace {
+
+class DialogPrompts : public UserPrompts {
+public:
+    wxString AskText(const wxString& message, const wxString& caption) override {
+        return wxGetTextFromUser(message, caption, wxEmptyString, nullptr, wxDefaultCoord,
+                                 wxDefaultCoord, true);
+    }
+    int ShowMessage(const wxString& message, const wxString& caption, long style) override {
+        return wxMessageBox(message, caption, style, nullptr);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<UserPrompts> MakeDialogPrompts() { return std::make_unique<DialogPrompts>(); }
