@@ -23,25 +23,6 @@ locale_t Utf8Locale() {
     return handle;
 }
 
-// Length of the valid UTF-8 sequence at s[i] (a non-ASCII lead byte), or 0.
-size_t DecodeSequence(std::string_view s, size_t i, char32_t& cp) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n;
-    char32_t min;
-    if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 void AppendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -87,7 +68,7 @@ void AppendFolded(std::string& out, std::string_view utf8) {
             if (i == size) break;
         }
         char32_t cp = 0;
-        const size_t n = DecodeSequence(utf8, i, cp);
+        const size_t n = DecodeUtf8(utf8, i, cp);
         if (n == 0) {
             out.push_back(utf8[i]);
             ++i;

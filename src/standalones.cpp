@@ -89,14 +89,11 @@ bool SanitiseField(std::string& field) {
     return changed;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 if the bytes there are not one.
-size_t ValidSequenceLength(std::string_view s, size_t i, uint32_t& cp) {
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
     size_t n;
-    uint32_t min;
+    char32_t min;
     if (c < 0x80) { cp = c; return 1; }
     if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
     else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
@@ -111,8 +108,6 @@ size_t ValidSequenceLength(std::string_view s, size_t i, uint32_t& cp) {
     return n;
 }
 
-}  // namespace
-
 wxString ToWx(std::string_view utf8) {
     wxString out = wxString::FromUTF8(utf8.data(), utf8.size());
     if (!out.empty() || utf8.empty()) return out;
@@ -120,8 +115,8 @@ wxString ToWx(std::string_view utf8) {
     std::wstring wide;
     wide.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        uint32_t cp = 0;
-        const size_t n = ValidSequenceLength(utf8, i, cp);
+        char32_t cp = 0;
+        const size_t n = DecodeUtf8(utf8, i, cp);
         if (n == 0) {
             wide.push_back(static_cast<wchar_t>(0xFFFD));
             ++i;

@@ -38,6 +38,10 @@ std::string_view TrimRight(std::string_view s);
 // a field is written to a list file. Returns whether anything changed.
 bool SanitiseField(std::string& field);
 
+// Length of the valid UTF-8 sequence at s[i], with its code point in cp;
+// 0 when the bytes there are not one (overlong forms and surrogates included).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
+
 // UTF-8 bytes to wxString; bytes that are not valid UTF-8 become U+FFFD
 // instead of emptying the whole text.
 wxString ToWx(std::string_view utf8);

@@ -9,18 +9,12 @@
 #include <gtest/gtest.h>
 #include <wx/xml/xml.h>
 
+#include "CoreTestSupport.h"
 #include "FeedDownload.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const char* Name(DownloadOutcome o) {
     switch (o) {

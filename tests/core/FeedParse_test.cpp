@@ -9,6 +9,7 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "CoreTestSupport.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
 
@@ -41,29 +42,6 @@ std::string Shape(const wxXmlNode* node) {
         }
     }
     return out;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Test names from the cases' descriptions.
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char* c = info.param.what; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
 }
 
 struct ShapeCase {

@@ -9,19 +9,13 @@
 #include <gtest/gtest.h>
 #include <wx/xml/xml.h>
 
+#include "CoreTestSupport.h"
 #include "Article.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
 #include "RssItems.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Parses body and merges it as the feed named feedName; the limit is off
 // when negative.
@@ -73,20 +67,6 @@ const std::vector<std::string> kSampleRows = {
     "<p>We study <b>spin</b> liquids.</p> | A. Author, B. Author | enabled",
     "https://example.org/abs/2 | (f) Superconductivity & pressure | "
     "Caf\xC3\xA9 <i>results</i> | C. Writer | enabled"};
-
-std::string CaseName(const testing::TestParamInfo<ItemCase>& info) {
-    std::string name;
-    bool upper = true;
-    for (const char* c = info.param.what; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ItemExtraction,
@@ -159,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "<rss><channel><title>T</title><!-- nothing --></channel></rss>",
                  {}}),
-    CaseName);
+    CaseName<ItemCase>);
 
 TEST(ItemMerge, LinksWithSeparatorsAreRecognisedAfterTheArchiveIsSavedAndLoaded) {
     const std::string body = Items("<item><link>http://x/p|q&#10;r</link><title>T</title></item>");

@@ -111,19 +111,8 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, id);
         frame->GetEventHandler()->ProcessEvent(event);
     }
-    void TickLimit() {
-        frame->checkBoxLimit->SetValue(true);
-        wxCommandEvent event(wxEVT_CHECKBOX, ID_CHECKBOXLIMIT);
-        event.SetEventObject(frame->checkBoxLimit);
-        event.SetInt(1);
-        frame->GetEventHandler()->ProcessEvent(event);
-    }
-    std::vector<std::string> Rows() {
-        std::vector<std::string> rows;
-        for (unsigned i = 0; i < frame->listBoxFeeds->GetCount(); ++i)
-            rows.push_back(std::string(frame->listBoxFeeds->GetString(i).utf8_str()));
-        return rows;
-    }
+    void TickLimit() { ClickLimitBox(frame, true); }
+    std::vector<std::string> Rows() { return FeedListRows(frame); }
     void WriteArchive(int records) {
         std::string bytes;
         for (int i = 0; i < records; ++i)

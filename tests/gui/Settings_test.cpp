@@ -86,19 +86,8 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, id);
         frame->GetEventHandler()->ProcessEvent(event);
     }
-    void SetLimitBox(bool checked) {
-        frame->checkBoxLimit->SetValue(checked);
-        wxCommandEvent event(wxEVT_CHECKBOX, ID_CHECKBOXLIMIT);
-        event.SetEventObject(frame->checkBoxLimit);
-        event.SetInt(checked);
-        frame->GetEventHandler()->ProcessEvent(event);
-    }
-    std::vector<std::string> Rows() {
-        std::vector<std::string> rows;
-        for (unsigned i = 0; i < frame->listBoxFeeds->GetCount(); ++i)
-            rows.push_back(std::string(frame->listBoxFeeds->GetString(i).utf8_str()));
-        return rows;
-    }
+    void SetLimitBox(bool checked) { ClickLimitBox(frame, checked); }
+    std::vector<std::string> Rows() { return FeedListRows(frame); }
     std::string LogText() { return std::string(frame->memoLog->GetValue().utf8_str()); }
     static std::string Archive(int records) {
         std::string bytes;

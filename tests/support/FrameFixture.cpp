@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/listbox.h>
 #include <wx/toplevel.h>
 
 #include "QuillaneFrame.h"
@@ -75,6 +77,21 @@ bool ClickTrayIcon(int button) {
     Shell("xdotool mousemove " + std::to_string(icons[0].x) + " " + std::to_string(icons[0].y) +
           " click " + std::to_string(button));
     return true;
+}
+
+void ClickLimitBox(QuillaneFrame* frame, bool checked) {
+    frame->checkBoxLimit->SetValue(checked);
+    wxCommandEvent event(wxEVT_CHECKBOX, frame->checkBoxLimit->GetId());
+    event.SetEventObject(frame->checkBoxLimit);
+    event.SetInt(checked);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+std::vector<std::string> FeedListRows(QuillaneFrame* frame) {
+    std::vector<std::string> rows;
+    for (unsigned i = 0; i < frame->listBoxFeeds->GetCount(); ++i)
+        rows.push_back(std::string(frame->listBoxFeeds->GetString(i).utf8_str()));
+    return rows;
 }
 
 static void PumpOnce() {

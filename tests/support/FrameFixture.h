@@ -40,6 +40,11 @@ std::vector<wxPoint> TrayIconCentres();
 // Clicks the first tray icon with the given mouse button (1 left, 3 right).
 bool ClickTrayIcon(int button);
 
+// Ticks or clears "Archive Limit:" as a click does, running its handler.
+void ClickLimitBox(QuillaneFrame* frame, bool checked);
+// The rows of the feed list box, in order.
+std::vector<std::string> FeedListRows(QuillaneFrame* frame);
+
 class FrameFixture : public testing::Test {
 protected:
     void SetUp() override;
