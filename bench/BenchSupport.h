@@ -55,9 +55,9 @@ void ReportRow(benchmark::State& state, double measured, double baseline, double
 
 double Seconds(std::chrono::steady_clock::duration d);
 
-// Measurements that need a fresh process (peak memory) run this executable
-// again as "--child=NAME ARG...": main hands such a call to the function
-// registered under NAME, and RunChildProcess returns what it printed.
+// Measurements that need a fresh process (start-up, peak memory) run this
+// executable again as "--child=NAME ARG...": main hands such a call to the
+// function registered under NAME, and RunChildProcess returns what it printed.
 using ChildMain = int (*)(const std::vector<std::string>& args);
 void RegisterChild(const std::string& name, ChildMain main);
 // The exit status of the child named in argv, or -1 when argv names none.

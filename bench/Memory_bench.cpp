@@ -46,7 +46,7 @@ LoadMemory MeasureLoad(const std::string& path) {
     return m;
 }
 
-constexpr double kMB = 1024.0 * 1024.0;
+constexpr double kMiB = 1024.0 * 1024.0;
 
 void ReportMemory(benchmark::State& state, bool peak, double target) {
     const std::string& path = bench::ArchivePath(state.range(0));
@@ -57,9 +57,9 @@ void ReportMemory(benchmark::State& state, bool peak, double target) {
         state.SetIterationTime(bench::Seconds(std::chrono::steady_clock::now() - start));
     }
     if (m.records != state.range(0)) throw std::runtime_error("child loaded a short archive");
-    state.counters["startMB"] = m.beforeKb / 1024;
+    state.counters["startMiB"] = m.beforeKb / 1024;
     bench::ReportRow(state, (peak ? m.peakKb : m.residentKb) / 1024,
-                     static_cast<double>(bench::FileSize(path)) / kMB, target, "MB");
+                     static_cast<double>(bench::FileSize(path)) / kMiB, target, "MiB");
 }
 
 void MemoryPeak(benchmark::State& state) { ReportMemory(state, true, 3.0); }

@@ -29,7 +29,7 @@ std::string Quantity(double value, const std::string& unit) {
         if (value >= 1e-3) return Format("%.1f ms", value * 1e3) + cpu;
         return Format("%.1f us", value * 1e6) + cpu;
     }
-    if (unit == "MB") return Format("%.0f MB", value);
+    if (unit == "MiB") return Format("%.0f MiB", value);
     return Format("%.3g ", value) + unit;
 }
 
