@@ -1,6 +1,8 @@
 // Free helpers: splitting, safe line reads, mail-link escaping, UTF-8 conversion.
 #include "standalones.h"
 
+#include <cstring>
+
 #include <wx/textbuf.h>
 
 wxArrayString SplitString(wxString text, wxString separators) {
@@ -79,6 +81,14 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 bool SanitiseField(std::string& field) {
+    // Save runs this over every field of the archive, and nearly all are
+    // clean: memchr, vectorised in the C library, proves that several times
+    // faster than the byte loop below.
+    const char* data = field.data();
+    const size_t size = field.size();
+    if (!std::memchr(data, '|', size) && !std::memchr(data, '\n', size) &&
+        !std::memchr(data, '\r', size))
+        return false;
     bool changed = false;
     for (char& c : field) {
         if (c == '|' || c == '\n' || c == '\r') {

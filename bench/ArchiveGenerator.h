@@ -1,0 +1,28 @@
+// Deterministic, realistic archive records for the benchmarks: record i is
+// always the same bytes, so an archive, a feed carrying some of its items and
+// a later run all agree without storing anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Article.h"
+
+namespace bench {
+
+// Record number `index` of the synthetic archive. Links are unique per index
+// ("https://example.org/abs/" and 16 digits, 40 bytes); titles about 100
+// bytes carry a feed tag as the update pass builds it, and some carry the
+// default filter's words ("quantum", "magnet", "spin") or the reject word
+// ("updated"); descriptions about 1,000 bytes and creators about 60 bytes
+// hold some non-ASCII text; state is mostly "enabled".
+Article MakeArticle(uint64_t index);
+
+// One line of the list file for `a`, line feed included.
+void AppendListLine(const Article& a, std::string& out);
+
+// Writes records 0 to count - 1 as "User/master.txt" would hold them and
+// returns the number of bytes written; throws std::runtime_error on failure.
+uint64_t WriteArchive(const std::string& path, uint64_t count);
+
+}  // namespace bench

@@ -1,0 +1,148 @@
+// Reading and writing "User/master.txt": ArticleList::Load against reading and
+// splitting the same file in plain C++, ArticleList::Save against writing the
+// same bytes through one buffered stream with one fsync.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+
+namespace {
+
+// The floor for start-up: every line read and cut into its fields, and the
+// fields kept as strings, since a load has to keep them too.
+size_t ReadAndSplit(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::string line;
+    std::vector<std::string> fields;
+    while (std::getline(in, line)) {
+        for (size_t start = 0;;) {
+            const size_t bar = line.find('|', start);
+            fields.emplace_back(line, start, bar == std::string::npos ? bar : bar - start);
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+    }
+    benchmark::DoNotOptimize(fields.data());
+    return fields.size();
+}
+
+// Both sides of the load run in a fresh process, as the load at start-up
+// does: in a process that has just freed a large list, malloc's state (and
+// whether it gave the pages back) would decide the timing instead.
+// Each child prints "seconds count" and leaves without freeing anything.
+int TimeLoadChild(const std::vector<std::string>& args) {
+    if (args.size() != 1) return 2;
+    const auto start = std::chrono::steady_clock::now();
+    ArticleList list;
+    list.Load(args[0]);
+    std::printf("%.9f %d\n", bench::Seconds(std::chrono::steady_clock::now() - start),
+                list.GetCount());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+int TimeSplitChild(const std::vector<std::string>& args) {
+    if (args.size() != 1) return 2;
+    const auto start = std::chrono::steady_clock::now();
+    const size_t fields = ReadAndSplit(args[0]);
+    std::printf("%.9f %zu\n", bench::Seconds(std::chrono::steady_clock::now() - start), fields);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+double TimeInChild(const char* child, const std::string& path, long long expectedCount) {
+    std::istringstream out(bench::RunChildProcess(child, {path}));
+    double seconds = 0;
+    long long count = -1;
+    if (!(out >> seconds >> count) || count != expectedCount)
+        throw std::runtime_error(std::string(child) + " read a wrong count");
+    return seconds;
+}
+
+void Load(benchmark::State& state) {
+    const std::string& path = bench::ArchivePath(state.range(0));
+    bench::PairTimer timer(state);
+    for (auto _ : state) {
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            timer.RecordBaseline(TimeInChild("time-split", path, state.range(0) * 5));
+        };
+        if (baselineFirst) baseline();
+        timer.RecordOperation(TimeInChild("time-load", path, state.range(0)));
+        if (!baselineFirst) baseline();
+    }
+    timer.Report(2.0);
+}
+
+bool Put(FILE* f, const std::string& s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
+
+// The floor for a durable save: the same bytes through one buffered stream,
+// flushed and synced once.
+void WriteAndSync(const ArticleList& list, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot create " + path);
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    bool ok = true;
+    for (const Article& a : list.Items()) {
+        ok = ok && Put(f, a.link) && std::fputc('|', f) != EOF && Put(f, a.title) &&
+             std::fputc('|', f) != EOF && Put(f, a.description) && std::fputc('|', f) != EOF &&
+             Put(f, a.creator) && std::fputc('|', f) != EOF && Put(f, a.state) &&
+             std::fputc('\n', f) != EOF;
+    }
+    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+}
+
+// Leaves nothing of one write for the next to flush: whatever the timed code
+// left unsynced is synced here, untimed.
+void SyncFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    fsync(fd);
+    close(fd);
+}
+
+void Save(benchmark::State& state) {
+    ArticleList list;
+    list.Load(bench::ArchivePath(state.range(0)));
+    const std::string saved = bench::ScratchDir() + "/save-operation.txt";
+    const std::string written = bench::ScratchDir() + "/save-baseline.txt";
+    bench::PairTimer timer(state);
+    for (auto _ : state) {
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            std::remove(written.c_str());
+            timer.Baseline([&] { WriteAndSync(list, written); });
+        };
+        if (baselineFirst) baseline();
+        std::remove(saved.c_str());
+        bool ok = false;
+        timer.Operation([&] { ok = list.Save(saved); });
+        if (!ok) throw std::runtime_error("Save failed");
+        SyncFile(saved);
+        if (!baselineFirst) baseline();
+        if (bench::FileSize(saved) != bench::FileSize(written))
+            throw std::runtime_error("Save and the baseline wrote different sizes");
+    }
+    std::remove(saved.c_str());
+    std::remove(written.c_str());
+    timer.Report(1.5);
+}
+
+const bool registered = [] {
+    bench::RegisterChild("time-load", TimeLoadChild);
+    bench::RegisterChild("time-split", TimeSplitChild);
+    bench::RegisterPerSize("Load", Load);
+    bench::RegisterPerSize("Save", Save);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,85 @@
+// ArticleList::TrimOldArticles keeping the newest hundredth of the archive
+// (1,000,000 -> 10,000, as when the limit is set low): against one erase of
+// the same front range of a plain vector, with and without the link index
+// built (start-up trims before any lookup, a refilter after an update), and
+// against the same trim on a tenth of the archive, which a linear trim costs
+// a tenth of.
+#include <stdexcept>
+#include <vector>
+
+#include "BenchSupport.h"
+
+namespace {
+
+ArticleList FirstRecords(const ArticleList& from, int count) {
+    ArticleList list;
+    list.Reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Article& a = from[i];
+        list.Append(a.link, a.title, a.description, a.creator, a.state);
+    }
+    return list;
+}
+
+void TimeTrim(bench::PairTimer& timer, const ArticleList& from, int count, bool asBaseline,
+              bool indexed = false) {
+    ArticleList list = count == from.GetCount() ? from : FirstRecords(from, count);
+    if (indexed) list.Find("");  // any lookup builds the index
+    const int keep = count / 100;
+    auto trim = [&] { list.TrimOldArticles(keep); };
+    if (asBaseline) timer.Baseline(trim);
+    else timer.Operation(trim);
+    if (list.GetCount() != keep || list[0].link != from[count - keep].link)
+        throw std::runtime_error("trim kept the wrong records");
+}
+
+void TrimAgainstPlainErase(benchmark::State& state, bool indexed) {
+    const ArticleList& archive = bench::LoadedArchive(state.range(0));
+    const size_t drop = archive.Items().size() - archive.Items().size() / 100;
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    for (auto _ : state) {
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            std::vector<Article> plain = archive.Items();
+            timer.Baseline([&] { plain.erase(plain.begin(), plain.begin() + drop); });
+        };
+        if (baselineFirst) baseline();
+        TimeTrim(timer, archive, archive.GetCount(), false, indexed);
+        if (!baselineFirst) baseline();
+    }
+    // One pass costs what one erase of the range costs, plus dropping the
+    // index where there is one; removing records one at a time would cost
+    // thousands of times more.
+    timer.Report(2.0);
+}
+
+void Trim(benchmark::State& state) { TrimAgainstPlainErase(state, false); }
+void TrimIndexed(benchmark::State& state) { TrimAgainstPlainErase(state, true); }
+
+void TrimScale(benchmark::State& state) {
+    const ArticleList& archive = bench::LoadedArchive(state.range(0));
+    const int tenth = archive.GetCount() / 10;
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    for (auto _ : state) {
+        // The small trim is cheap: time it more often, so its fastest time
+        // is as steady as the large one's.
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            for (int i = 0; i < 3; ++i) TimeTrim(timer, archive, tenth, true);
+        };
+        if (baselineFirst) baseline();
+        TimeTrim(timer, archive, archive.GetCount(), false);
+        if (!baselineFirst) baseline();
+    }
+    timer.Report(1.1, 10.0);
+}
+
+const bool registered = [] {
+    bench::RegisterPerSize("Trim", Trim);
+    bench::RegisterPerSize("TrimIndexed", TrimIndexed, {1000000});
+    // Two more iterations than usual: the verdict hangs on a 10% margin.
+    bench::RegisterPerSize("TrimScale", TrimScale, {1000000}, 5);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Runs the benchmarks and prints the results table. Besides Google
+// Benchmark's own flags: --bench_dir=PATH for the generated files (default
+// ./quillane-bench-data) and --bench_keep to keep them for the next run.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "BenchSupport.h"
+#include "TableReporter.h"
+
+int main(int argc, char** argv) {
+    wxInitializer wx;
+    if (!wx.IsOk()) return 1;
+    const int child = bench::RunChildIfAsked(argc, argv);
+    if (child >= 0) return child;
+
+    // Children keep malloc's defaults, like the program. Here, where lists
+    // are built and freed again and again, fixed thresholds stop malloc from
+    // returning pages to the system at moments that depend on the heap's
+    // layout, which made the same trim cost up to twice as much from one run
+    // to the next.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+
+    benchmark::Initialize(&argc, argv);
+    std::string dir;
+    bool keep = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--bench_dir=", 12) == 0) dir = argv[i] + 12;
+        else if (std::strcmp(argv[i], "--bench_keep") == 0) keep = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::SetScratchDir(dir, keep);
+
+    bench::TableReporter reporter;
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        status = reporter.AllPassed() ? 0 : 3;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        status = 1;
+    }
+    benchmark::Shutdown();
+    bench::RemoveScratchDir();
+    return status;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench/) and runs them, printing the
+# machine and one results table. Extra arguments go to the benchmark program,
+# e.g. --benchmark_filter=Load or --bench_keep (reuse the generated archives).
+# Exits 3 when a benchmark misses its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF >/dev/null
+cmake --build build-bench --target quillane_bench -- -j"$(nproc)" >/dev/null
+
+data=build-bench/bench-data
+keep=no
+for arg in "$@"; do [ "$arg" = --bench_keep ] && keep=yes; done
+# The generated archives take gigabytes: never leave them behind, not even
+# after an interrupted run, unless asked to.
+[ "$keep" = yes ] || trap 'rm -rf "$data"' EXIT
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+mem=$(awk '/MemTotal/ {printf "%.0f GB", $2 / 1048576}' /proc/meminfo)
+echo "Machine: ${cpu}, $(nproc) cores, ${mem} RAM; load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
+echo "Commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)')"
+echo
+status=0
+build-bench/bench/quillane_bench --bench_dir="$data" \
+  --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@" || status=$?
+exit "$status"
