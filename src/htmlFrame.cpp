@@ -88,7 +88,7 @@ void htmlFrame::DisableArticle(const wxString& target) {
     owner->filtered.Remove(link);
     owner->ShowFiltered();
     if (owner->filtered.GetCount() == 0) {
-        Show(false);
+        PutAway();
         owner->SaveArchive();
     }
 }
@@ -100,12 +100,16 @@ void htmlFrame::UndoDisable() {
     owner->FilterAndShow();
 }
 
-void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
+void htmlFrame::PutAway() {
     // Without a tray icon a hidden window could never be reached again.
     if (owner->noTray)
         Iconize(true);
     else
         Show(false);
+}
+
+void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
+    PutAway();
     owner->SaveArchive();
 }
 

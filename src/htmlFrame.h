@@ -31,6 +31,8 @@ public:
 private:
     void DisableArticle(const wxString& target);
     void UndoDisable();
+    // Hides the window, or minimises it where there is no tray icon to bring it back.
+    void PutAway();
 
     wxDECLARE_EVENT_TABLE();
 };
