@@ -118,24 +118,41 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return n;
 }
 
-wxString ToWx(std::string_view utf8) {
-    wxString out = wxString::FromUTF8(utf8.data(), utf8.size());
-    if (!out.empty() || utf8.empty()) return out;
-    // Not valid as a whole: decode what is valid, mark each bad byte.
-    std::wstring wide;
-    wide.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp = 0;
-        const size_t n = DecodeUtf8(utf8, i, cp);
-        if (n == 0) {
-            wide.push_back(static_cast<wchar_t>(0xFFFD));
+void ToWx(std::string_view utf8, wxString& out) {
+    // Decoded in small pieces appended to out, which keeps its capacity: the
+    // toolkit's converter and its string buffers each build a whole second
+    // copy first, and a page of 100,000 rows is tens of megabytes. Bad bytes
+    // become U+FFFD one by one.
+    out.clear();
+    out.reserve(utf8.size());
+    constexpr size_t kPiece = 4096;
+    wchar_t piece[kPiece];
+    size_t used = 0;
+    const size_t size = utf8.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            piece[used++] = static_cast<wchar_t>(c);
             ++i;
         } else {
-            wide.push_back(static_cast<wchar_t>(cp));
-            i += n;
+            char32_t cp = 0;
+            const size_t n = DecodeUtf8(utf8, i, cp);
+            piece[used++] = static_cast<wchar_t>(n == 0 ? 0xFFFD : cp);
+            i += n == 0 ? 1 : n;
+        }
+        if (used == kPiece) {
+            out.append(piece, used);
+            used = 0;
         }
     }
-    return wxString(wide);
+    out.append(piece, used);
+}
+
+wxString ToWx(std::string_view utf8) {
+    wxString out;
+    if (!utf8.empty()) ToWx(utf8, out);
+    return out;
 }
 
 std::string ToUtf8(const wxString& text) {

@@ -45,4 +45,6 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 // UTF-8 bytes to wxString; bytes that are not valid UTF-8 become U+FFFD
 // instead of emptying the whole text.
 wxString ToWx(std::string_view utf8);
+// The same into out, reusing the memory it already holds.
+void ToWx(std::string_view utf8, wxString& out);
 std::string ToUtf8(const wxString& text);

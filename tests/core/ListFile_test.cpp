@@ -242,6 +242,20 @@ TEST_F(ListFileRoundTrip, SaveThenLoadGivesTheSameRecords) {
     EXPECT_EQ(RecordsOf(back), RecordsOf(list));
 }
 
+TEST_F(ListFileRoundTrip, SaveAfterTrimsWritesOnlyTheKeptRecords) {
+    // Trimmed records may still sit in the list's storage: none may reach the file.
+    ArticleList list;
+    for (int i = 0; i < 30; ++i) {
+        list.Append("http://x/" + std::to_string(i), "t|" + std::to_string(i), "d", "c", "enabled");
+        list.TrimOldArticles(4);
+    }
+    ASSERT_TRUE(list.Save(Path("master.txt")));
+    EXPECT_EQ(Read(Path("master.txt")),
+              "http://x/26|t 26|d|c|enabled\nhttp://x/27|t 27|d|c|enabled\n"
+              "http://x/28|t 28|d|c|enabled\nhttp://x/29|t 29|d|c|enabled\n");
+    EXPECT_EQ(list[0].title, "t 26");  // sanitised in memory too
+}
+
 TEST_F(ListFileRoundTrip, CrlfFileLoadsLikeLfFile) {
     Write(Path("lf.txt"), "a|t|d|c|enabled\nu|n\n");
     Write(Path("crlf.txt"), "a|t|d|c|enabled\r\nu|n\r\n");
