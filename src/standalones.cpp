@@ -33,11 +33,11 @@ void SplitFields(std::string_view text, char separator, std::vector<std::string_
         return;
     }
     size_t start = 0;
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
+    // memchr: long fields (an article's description) are searched many bytes at a time.
+    while (const void* hit = std::memchr(text.data() + start, separator, end - start)) {
+        const size_t i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+        parts.push_back(text.substr(start, i - start));
+        start = i + 1;
     }
     parts.push_back(text.substr(start, end - start));
 }
