@@ -155,7 +155,42 @@ wxString ToWx(std::string_view utf8) {
     return out;
 }
 
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 std::string ToUtf8(const wxString& text) {
-    const wxScopedCharBuffer buf = text.utf8_str();
-    return std::string(buf.data(), buf.length());
+    // Encoded in one pass: the toolkit's converter measures, converts and
+    // copies, and a merge converts four fields of every item.
+    const wchar_t* wide = text.wc_str();
+    const size_t length = text.length();
+    std::string out;
+    out.reserve(length + length / 4);
+    for (size_t i = 0; i < length; ++i) {
+        const char32_t cp = static_cast<char32_t>(wide[i]);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Not a character: leave the rare odd string to the toolkit's rules.
+            const wxScopedCharBuffer buf = text.utf8_str();
+            return std::string(buf.data(), buf.length());
+        } else {
+            AppendUtf8(out, cp);
+        }
+    }
+    return out;
 }

@@ -1,5 +1,6 @@
 // ToWx: UTF-8 bytes to the toolkit's string, with every byte that is not
-// part of a valid sequence shown as U+FFFD and the rest decoded unchanged.
+// part of a valid sequence shown as U+FFFD and the rest decoded unchanged;
+// ToUtf8 back again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,5 +45,19 @@ TEST(ToWx, LongTextMatchesTheToolkitsDecoderWhenValid) {
     for (int i = 0; i < 20000; ++i) text += i % 7 ? "word " : "Übergang α-RuCl₃ ";
     EXPECT_EQ(ToWx(text), wxString::FromUTF8(text.data(), text.size()));
 }
+
+class ToUtf8RoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(ToUtf8RoundTrip, GivesBackTheBytesAndAgreesWithTheToolkit) {
+    const wxString text = ToWx(GetParam());
+    EXPECT_EQ(ToUtf8(text), GetParam());
+    const wxScopedCharBuffer toolkit = text.utf8_str();
+    EXPECT_EQ(ToUtf8(text), std::string(toolkit.data(), toolkit.length()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ToUtf8RoundTrip,
+                         testing::Values("", "plain", "a\0b"s, "\xC3\x9C" "ber caf\xC3\xA9",
+                                         "\xE2\x82\xAC \xEF\xBF\xBF \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+                                         "\xDF\xBF\xE0\xA0\x80"));
 
 }  // namespace
