@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +18,6 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/init.h>
-#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "ArchiveGenerator.h"
