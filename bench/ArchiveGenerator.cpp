@@ -160,4 +160,71 @@ uint64_t WriteArchive(const std::string& path, uint64_t count) {
     return written;
 }
 
+namespace {
+
+void AppendEscaped(std::string& out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            default: out.push_back(c);
+        }
+    }
+}
+
+const char kFeedHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+    "<channel>\n<title>Bench feed</title>\n<link>https://example.org/</link>\n"
+    "<description>Synthetic items</description>\n";
+const char kFeedTail[] = "</channel>\n</rss>\n";
+
+void AppendItem(std::string& out, uint64_t index) {
+    const Article a = MakeArticle(index);
+    // The archive's titles carry "(feed) ": the feed itself does not.
+    const size_t tagEnd = a.title.find(") ");
+    out += "<item>\n<title>";
+    AppendEscaped(out, tagEnd == std::string::npos ? a.title : a.title.substr(tagEnd + 2));
+    out += "</title>\n<link>";
+    out += a.link;
+    out += "</link>\n<description>";
+    AppendEscaped(out, a.description);
+    out += "</description>\n<dc:creator>";
+    AppendEscaped(out, a.creator);
+    out += "</dc:creator>\n</item>\n";
+}
+
+}  // namespace
+
+std::string MakeFeedDocument(const std::vector<uint64_t>& indexes) {
+    std::string doc = kFeedHead;
+    doc.reserve(indexes.size() * 1400 + 512);
+    for (uint64_t i : indexes) AppendItem(doc, i);
+    doc += kFeedTail;
+    return doc;
+}
+
+std::string MakeFeedDocumentOfSize(size_t targetBytes) {
+    std::string doc = kFeedHead;
+    doc.reserve(targetBytes + 4096);
+    for (uint64_t i = 0; doc.size() < targetBytes; ++i) AppendItem(doc, i);
+    doc += kFeedTail;
+    return doc;
+}
+
+std::string MakeEntityFeedDocument(size_t targetBytes) {
+    static const char* const kPieces[] = {"&lt;p&gt;", "&amp;amp;", "&#233;", "&#x3B1;",
+                                          "&quot;", "&apos;", "word", " ", "&lt;/p&gt;",
+                                          "&#8212;"};
+    std::string doc = kFeedHead;
+    doc.reserve(targetBytes + 4096);
+    doc += "<item>\n<title>One long page</title>\n<link>https://example.org/page</link>\n"
+           "<description>";
+    for (size_t i = 0; doc.size() < targetBytes; ++i) doc += kPieces[(i * 7) % 10];
+    doc += "</description>\n</item>\n";
+    doc += kFeedTail;
+    return doc;
+}
+
 }  // namespace bench

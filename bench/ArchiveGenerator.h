@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Article.h"
 
@@ -24,5 +25,19 @@ void AppendListLine(const Article& a, std::string& out);
 // Writes records 0 to count - 1 as "User/master.txt" would hold them and
 // returns the number of bytes written; throws std::runtime_error on failure.
 uint64_t WriteArchive(const std::string& path, uint64_t count);
+
+// An RSS 2.0 document as a feed serves it, with one item for each of the
+// records numbered in indexes, in that order: title without the feed tag the
+// update pass adds, the description's markup escaped as entities, the
+// creator as dc:creator.
+std::string MakeFeedDocument(const std::vector<uint64_t>& indexes);
+
+// A feed document of about targetBytes: items for records 0, 1, 2, ...
+std::string MakeFeedDocumentOfSize(size_t targetBytes);
+
+// A feed with one item whose description of about targetBytes is mostly
+// entities ("&lt;", "&amp;", "&#233;", ...), as a feed that escapes a whole
+// HTML page serves it.
+std::string MakeEntityFeedDocument(size_t targetBytes);
 
 }  // namespace bench

@@ -125,7 +125,7 @@ void Save(benchmark::State& state) {
         if (baselineFirst) baseline();
         std::remove(saved.c_str());
         bool ok = false;
-        timer.Operation([&] { ok = list.Save(saved); });
+        timer.Operation([&] { ok = static_cast<bool>(list.Save(saved)); });
         if (!ok) throw std::runtime_error("Save failed");
         SyncFile(saved);
         if (!baselineFirst) baseline();

@@ -2,7 +2,9 @@
 #include "TableReporter.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace bench {
 
@@ -72,6 +74,28 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
         GetErrorStream() << name << " " << size << ": " << rows.back()[2] << " vs "
                          << rows.back()[3] << " = " << rows.back()[4] << " (" << result
                          << ")\n";
+    }
+}
+
+void TableReporter::SaveRows(const std::string& path) const {
+    std::ofstream out(path, std::ios::trunc);
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) out << (c ? "\t" : "") << row[c];
+        out << "\n";
+    }
+}
+
+void TableReporter::AddRowsFrom(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) row.push_back(cell);
+        row.resize(7);
+        if (row[6] == "FAIL" || row[6].rfind("error", 0) == 0) allPassed = false;
+        rows.push_back(row);
     }
 }
 

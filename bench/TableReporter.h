@@ -19,6 +19,12 @@ public:
     // Whether every row with a target met it.
     bool AllPassed() const { return allPassed; }
 
+    // Rows travel between the two benchmark programs (the window rows need
+    // a display) as tab-separated lines, so that one table holds them all.
+    void SaveRows(const std::string& path) const;
+    // Appends the rows of a file SaveRows wrote; a missing file adds none.
+    void AddRowsFrom(const std::string& path);
+
 private:
     std::vector<std::vector<std::string>> rows;
     bool allPassed = true;

@@ -40,7 +40,7 @@ void TrimAgainstPlainErase(benchmark::State& state, bool indexed) {
     for (auto _ : state) {
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            std::vector<Article> plain = archive.Items();
+            std::vector<Article> plain(archive.Items().begin(), archive.Items().end());
             timer.Baseline([&] { plain.erase(plain.begin(), plain.begin() + drop); });
         };
         if (baselineFirst) baseline();

@@ -1,6 +1,7 @@
 // Runs the benchmarks and prints the results table. Besides Google
 // Benchmark's own flags: --bench_dir=PATH for the generated files (default
-// ./quillane-bench-data) and --bench_keep to keep them for the next run.
+// ./quillane-bench-data), --bench_keep to keep them for the next run, and
+// --bench_rows_from=FILE to add the rows the window benchmarks saved.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -32,10 +33,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string dir;
     bool keep = false;
+    std::string extraRows;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--bench_dir=", 12) == 0) dir = argv[i] + 12;
         else if (std::strcmp(argv[i], "--bench_keep") == 0) keep = true;
+        else if (std::strncmp(argv[i], "--bench_rows_from=", 18) == 0) extraRows = argv[i] + 18;
         else argv[kept++] = argv[i];
     }
     argc = kept;
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     bench::TableReporter reporter;
     int status = 0;
     try {
+        if (!extraRows.empty()) reporter.AddRowsFrom(extraRows);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         status = reporter.AllPassed() ? 0 : 3;
     } catch (const std::exception& e) {

@@ -2,13 +2,14 @@
 # Builds the benchmarks (Release, in build-bench/) and runs them, printing the
 # machine and one results table. Extra arguments go to the benchmark program,
 # e.g. --benchmark_filter=Load or --bench_keep (reuse the generated archives).
+# The article window's rows come from a second program run under Xvfb.
 # Exits 3 when a benchmark misses its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF >/dev/null
-cmake --build build-bench --target quillane_bench -- -j"$(nproc)" >/dev/null
+cmake --build build-bench --target quillane_bench quillane_window_bench -- -j"$(nproc)" >/dev/null
 
 data=build-bench/bench-data
 keep=no
@@ -23,6 +24,15 @@ echo "Machine: ${cpu}, $(nproc) cores, ${mem} RAM; load average $(cut -d' ' -f1-
 echo "Commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)')"
 echo
 status=0
-build-bench/bench/quillane_bench --bench_dir="$data" \
+# The article window's rows need a display: they run first under a private
+# Xvfb, and their rows join the main table. A --benchmark_filter given here
+# applies to both programs.
+window_args=()
+for arg in "$@"; do case "$arg" in --benchmark_filter=*) window_args+=("$arg") ;; esac; done
+rows=build-bench/window-rows.tsv
+rm -f "$rows"
+tests/with-x.sh build-bench/bench/quillane_window_bench --bench_rows_to="$rows" \
+  "${window_args[@]}" >/dev/null 2>build-bench/window-bench.log || status=$?
+build-bench/bench/quillane_bench --bench_dir="$data" --bench_rows_from="$rows" \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@" || status=$?
 exit "$status"

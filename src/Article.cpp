@@ -17,7 +17,7 @@ Article::Article(std::string link_, std::string title_, std::string description_
 
 void ArticleList::Append(std::string link, std::string title, std::string description,
                          std::string creator, std::string state) {
-    const uint64_t position = front + articles.size();
+    const uint64_t position = front + static_cast<uint64_t>(GetCount());
     articles.emplace_back(std::move(link), std::move(title), std::move(description),
                           std::move(creator), std::move(state));
     if (indexed) {
@@ -29,9 +29,9 @@ void ArticleList::Append(std::string link, std::string title, std::string descri
 void ArticleList::EnsureIndex() const {
     if (indexed) return;
     index.clear();
-    index.reserve(articles.size());
-    for (size_t i = 0; i < articles.size(); ++i) {
-        auto [it, added] = index.try_emplace(articles[i].link, IndexEntry{front + i, 1});
+    index.reserve(static_cast<size_t>(GetCount()));
+    for (size_t i = start; i < articles.size(); ++i) {
+        auto [it, added] = index.try_emplace(articles[i].link, IndexEntry{front + (i - start), 1});
         if (!added) ++it->second.count;
     }
     indexed = true;
@@ -44,9 +44,9 @@ void ArticleList::DropIndex() const {
 
 int ArticleList::Find(std::string_view link) const {
     // Small lists (feeds, the page) are cheaper to scan than to index.
-    if (!indexed && articles.size() < 64) {
-        for (size_t i = 0; i < articles.size(); ++i)
-            if (articles[i].link == link) return static_cast<int>(i);
+    if (!indexed && GetCount() < 64) {
+        for (size_t i = start; i < articles.size(); ++i)
+            if (articles[i].link == link) return static_cast<int>(i - start);
         return -1;
     }
     EnsureIndex();
@@ -57,7 +57,7 @@ int ArticleList::Find(std::string_view link) const {
 
 int ArticleList::SetStateOf(std::string_view link, const char* state) {
     const int i = Find(link);
-    if (i >= 0) articles[i].state = state;
+    if (i >= 0) articles[start + static_cast<size_t>(i)].state = state;
     return i;
 }
 
@@ -72,41 +72,51 @@ int ArticleList::Remove(std::string_view link) {
 
 void ArticleList::RemoveItem(int i) {
     if (i < 0 || i >= GetCount()) return;
-    articles.erase(articles.begin() + i);
+    articles.erase(articles.begin() + Live() + i);
     // Every later record moves up one place; rebuild on the next lookup.
     DropIndex();
 }
 
 void ArticleList::TrimOldArticles(int limit) {
     if (limit < 0 || GetCount() <= limit) return;
-    const size_t drop = articles.size() - static_cast<size_t>(limit);
+    const size_t count = static_cast<size_t>(GetCount());
+    const size_t drop = count - static_cast<size_t>(limit);
     if (indexed) {
-        if (drop > articles.size() / 2) {
+        if (drop > count / 2) {
             DropIndex();
         } else {
-            for (size_t i = 0; i < drop; ++i) {
+            for (size_t i = start; i < start + drop; ++i) {
                 auto it = index.find(articles[i].link);
                 if (--it->second.count == 0) {
                     index.erase(it);
-                } else if (it->second.first == front + i) {
+                } else if (it->second.first == front + (i - start)) {
                     // A later record shares this link: it becomes the first one.
                     for (size_t j = i + 1; j < articles.size(); ++j)
                         if (articles[j].link == articles[i].link) {
-                            it->second.first = front + j;
+                            it->second.first = front + (j - start);
                             break;
                         }
                 }
             }
         }
     }
-    // One move of the survivors, however many records go.
-    articles.erase(articles.begin(), articles.begin() + static_cast<std::ptrdiff_t>(drop));
     front += drop;
+    start += drop;
+    if (start > articles.size() / 2) {
+        // One move of the survivors, however many records go.
+        articles.erase(articles.begin(), articles.begin() + Live());
+        start = 0;
+    } else {
+        // The dropped records give their text back now; their empty shells
+        // go with a later erase.
+        for (size_t i = start - drop; i < start; ++i) articles[i] = Article();
+    }
 }
 
 void ArticleList::Clear() {
     articles.clear();
     DropIndex();
+    start = 0;
     front = 0;
 }
 
@@ -152,7 +162,8 @@ FileResult ArticleList::Save(wxString path) {
     AtomicFileWriter out(std::string(path.fn_str()));
     if (!out.Open()) return out.Commit();
     bool linksChanged = false;
-    for (Article& a : articles) {
+    for (size_t i = start; i < articles.size(); ++i) {
+        Article& a = articles[i];
         linksChanged |= SanitiseField(a.link);
         SanitiseField(a.title);
         SanitiseField(a.description);

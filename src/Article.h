@@ -49,6 +49,22 @@ struct LoadResult {
     std::string error;  // for Unreadable: why
 };
 
+// A read-only view of a run of records, valid until the list changes.
+class ArticleRange {
+public:
+    using const_iterator = std::vector<Article>::const_iterator;
+    ArticleRange(const_iterator first, const_iterator last) : first(first), last(last) {}
+    const_iterator begin() const { return first; }
+    const_iterator end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
+    const Article& operator[](size_t i) const { return first[static_cast<std::ptrdiff_t>(i)]; }
+
+private:
+    const_iterator first;
+    const_iterator last;
+};
+
 // Records in insertion order (oldest first in the archive). Find, Disable,
 // Enable and Remove act on the first record whose link equals the argument
 // byte for byte. An index beside the vector makes Find cheap on a large
@@ -65,7 +81,7 @@ public:
 
     void Append(std::string link, std::string title, std::string description,
                 std::string creator, std::string state);
-    int GetCount() const { return static_cast<int>(articles.size()); }
+    int GetCount() const { return static_cast<int>(articles.size() - start); }
     int Find(std::string_view link) const;
     int Disable(std::string_view link);
     int Enable(std::string_view link);
@@ -73,7 +89,7 @@ public:
     void RemoveItem(int index);
     void TrimOldArticles(int limit);
     void Clear();
-    void Reserve(size_t count) { articles.reserve(count); }
+    void Reserve(size_t count) { articles.reserve(start + count); }
 
     // Reads and writes the list file ("link|title|description|creator|state",
     // or "link|title" for feed records). See Article.cpp. Save replaces the
@@ -81,11 +97,11 @@ public:
     LoadResult Load(wxString path);
     FileResult Save(wxString path);
 
-    const Article& operator[](int index) const { return articles[index]; }
-    const std::vector<Article>& Items() const { return articles; }
+    const Article& operator[](int index) const { return articles[start + index]; }
+    ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
     // State is the one field other code changes in place (recall, the page);
     // it is not part of the index.
-    void SetState(int index, std::string state) { articles[index].state = std::move(state); }
+    void SetState(int index, std::string state) { articles[start + index].state = std::move(state); }
 
 private:
     struct IndexEntry {
@@ -96,10 +112,16 @@ private:
     void EnsureIndex() const;
     void DropIndex() const;
     int SetStateOf(std::string_view link, const char* state);
+    std::ptrdiff_t Live() const { return static_cast<std::ptrdiff_t>(start); }
 
+    // The records are articles[start] onwards. A trim at the limit drops one
+    // record per merged item: it only empties the dropped records and
+    // advances start, and the dead prefix is erased once it is half the
+    // vector, so trimming costs O(1) per record instead of moving them all.
     std::vector<Article> articles;
-    // Absolute position of articles[0]: records trimmed from the front only
-    // advance it, so the positions in the index stay valid.
+    size_t start = 0;
+    // Absolute position of the first live record: records trimmed from the
+    // front only advance it, so the positions in the index stay valid.
     uint64_t front = 0;
     mutable bool indexed = false;
     mutable std::unordered_map<std::string, IndexEntry> index;

@@ -10,6 +10,8 @@
 #include <wx/strconv.h>
 #include <wx/xml/xml.h>
 
+#include "standalones.h"
+
 namespace {
 
 // Text that entities may add beyond the body's own size. Expat's own guard
@@ -17,8 +19,10 @@ namespace {
 // expand a hundredfold.
 constexpr size_t kExpansionAllowance = 16u << 20;
 
-wxString FromUtf8(const char* s, size_t n) { return wxString::FromUTF8(s, n); }
-wxString FromUtf8(const char* s) { return wxString::FromUTF8(s); }
+// Expat hands out valid UTF-8 only. ToWx decodes it in one pass; the
+// toolkit's converter takes two and a copy, a sixth of a large parse.
+wxString FromUtf8(const char* s, size_t n) { return ToWx(std::string_view(s, n)); }
+wxString FromUtf8(const char* s) { return ToWx(std::string_view(s)); }
 
 // The library's loader drops text nodes made only of these.
 bool IsWhiteOnly(const std::string& text) {

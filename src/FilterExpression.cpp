@@ -23,24 +23,6 @@ locale_t Utf8Locale() {
     return handle;
 }
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 char32_t FoldCodePoint(char32_t cp) {
     const locale_t loc = Utf8Locale();
     if (loc == static_cast<locale_t>(0)) return cp;
@@ -73,7 +55,7 @@ void AppendFolded(std::string& out, std::string_view utf8) {
             out.push_back(utf8[i]);
             ++i;
         } else {
-            AppendCodePoint(out, FoldCodePoint(cp));
+            AppendUtf8(out, FoldCodePoint(cp));
             i += n;
         }
     }

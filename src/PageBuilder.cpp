@@ -180,6 +180,13 @@ void AppendTitleMarkup(std::string& out, std::string_view title) {
 std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
                       std::string_view email) {
     std::string page;
+    BuildPage(page, filtered, archived, offerUndo, email);
+    return page;
+}
+
+void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
+               std::string_view email) {
+    page.clear();
     page.reserve(512 + static_cast<size_t>(filtered.GetCount()) * 640);
     page += "<b>";
     page += std::to_string(filtered.GetCount());
@@ -194,5 +201,4 @@ std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
     size_t row = 0;
     for (const Article& article : filtered.Items()) AppendRow(page, article, row++, address, scratch);
     page += "</table>";
-    return page;
 }

@@ -12,6 +12,9 @@
 // the address of the mail links, used with its trailing white space removed.
 std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
                       std::string_view email);
+// The same into page, replacing its contents but reusing its memory.
+void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
+               std::string_view email);
 
 // Appends a feed's title as HTML that can only format text: tags without
 // attributes from a small inline set are kept (lower-cased) and closed at the

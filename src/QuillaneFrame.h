@@ -168,6 +168,10 @@ public:
     DownloadOptions downloadOptions;
 
     // --- Page additions ---
+    // The page's bytes and its text, kept between refreshes: a page of many
+    // rows is tens of megabytes, and fresh memory costs more than reusing it.
+    std::string pageBytes;
+    wxString pageText;
 
 private:
     void RefillFeedList();

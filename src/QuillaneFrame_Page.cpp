@@ -29,9 +29,10 @@ void QuillaneFrame::FilterAndShow() {
 }
 
 void QuillaneFrame::ShowFiltered() {
-    wxString page = ToWx(BuildPage(filtered, archive.GetCount(), !undoStack.empty(),
-                                   ToUtf8(editEmail->GetValue())));
-    articleWindow->SetPage(page);
+    BuildPage(pageBytes, filtered, archive.GetCount(), !undoStack.empty(),
+              ToUtf8(editEmail->GetValue()));
+    ToWx(pageBytes, pageText);
+    articleWindow->SetPage(pageText);
     Status();
 }
 

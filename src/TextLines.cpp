@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,23 @@ public:
         if (afterCR && !data.empty() && data.front() == '\n') data.remove_prefix(1);
         afterCR = false;
         size_t start = 0;
-        for (size_t i = 0; i < data.size(); ++i) {
+        // memchr finds line ends many bytes at a time; each kind's next
+        // position is kept until passed, so lone "\r"s never rescan the rest.
+        const char* base = data.data();
+        const size_t size = data.size();
+        const auto findFrom = [&](char c, size_t from) {
+            if (from >= size) return size;
+            const void* p = std::memchr(base + from, c, size - from);
+            return p ? static_cast<size_t>(static_cast<const char*>(p) - base) : size;
+        };
+        size_t nextLF = findFrom('\n', 0);
+        size_t nextCR = findFrom('\r', 0);
+        for (size_t i = 0; i < size; ++i) {
+            if (nextLF < i) nextLF = findFrom('\n', i);
+            if (nextCR < i) nextCR = findFrom('\r', i);
+            i = std::min(nextLF, nextCR);
+            if (i >= size) break;
             const char c = data[i];
-            if (c != '\n' && c != '\r') continue;
             const std::string_view piece = data.substr(start, i - start);
             if (pending.empty()) {
                 onLine(piece);

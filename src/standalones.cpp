@@ -33,11 +33,11 @@ void SplitFields(std::string_view text, char separator, std::vector<std::string_
         return;
     }
     size_t start = 0;
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
+    // memchr: long fields (an article's description) are searched many bytes at a time.
+    while (const void* hit = std::memchr(text.data() + start, separator, end - start)) {
+        const size_t i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+        parts.push_back(text.substr(start, i - start));
+        start = i + 1;
     }
     parts.push_back(text.substr(start, end - start));
 }
@@ -118,27 +118,79 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return n;
 }
 
-wxString ToWx(std::string_view utf8) {
-    wxString out = wxString::FromUTF8(utf8.data(), utf8.size());
-    if (!out.empty() || utf8.empty()) return out;
-    // Not valid as a whole: decode what is valid, mark each bad byte.
-    std::wstring wide;
-    wide.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp = 0;
-        const size_t n = DecodeUtf8(utf8, i, cp);
-        if (n == 0) {
-            wide.push_back(static_cast<wchar_t>(0xFFFD));
+void ToWx(std::string_view utf8, wxString& out) {
+    // Decoded in small pieces appended to out, which keeps its capacity: the
+    // toolkit's converter and its string buffers each build a whole second
+    // copy first, and a page of 100,000 rows is tens of megabytes. Bad bytes
+    // become U+FFFD one by one.
+    out.clear();
+    out.reserve(utf8.size());
+    constexpr size_t kPiece = 4096;
+    wchar_t piece[kPiece];
+    size_t used = 0;
+    const size_t size = utf8.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            piece[used++] = static_cast<wchar_t>(c);
             ++i;
         } else {
-            wide.push_back(static_cast<wchar_t>(cp));
-            i += n;
+            char32_t cp = 0;
+            const size_t n = DecodeUtf8(utf8, i, cp);
+            piece[used++] = static_cast<wchar_t>(n == 0 ? 0xFFFD : cp);
+            i += n == 0 ? 1 : n;
+        }
+        if (used == kPiece) {
+            out.append(piece, used);
+            used = 0;
         }
     }
-    return wxString(wide);
+    out.append(piece, used);
+}
+
+wxString ToWx(std::string_view utf8) {
+    wxString out;
+    if (!utf8.empty()) ToWx(utf8, out);
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
 }
 
 std::string ToUtf8(const wxString& text) {
-    const wxScopedCharBuffer buf = text.utf8_str();
-    return std::string(buf.data(), buf.length());
+    // Encoded in one pass: the toolkit's converter measures, converts and
+    // copies, and a merge converts four fields of every item.
+    const wchar_t* wide = text.wc_str();
+    const size_t length = text.length();
+    std::string out;
+    out.reserve(length + length / 4);
+    for (size_t i = 0; i < length; ++i) {
+        const char32_t cp = static_cast<char32_t>(wide[i]);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Not a character: leave the rare odd string to the toolkit's rules.
+            const wxScopedCharBuffer buf = text.utf8_str();
+            return std::string(buf.data(), buf.length());
+        } else {
+            AppendUtf8(out, cp);
+        }
+    }
+    return out;
 }

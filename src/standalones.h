@@ -45,4 +45,8 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 // UTF-8 bytes to wxString; bytes that are not valid UTF-8 become U+FFFD
 // instead of emptying the whole text.
 wxString ToWx(std::string_view utf8);
+// The same into out, reusing the memory it already holds.
+void ToWx(std::string_view utf8, wxString& out);
 std::string ToUtf8(const wxString& text);
+// Appends the UTF-8 form of the code point cp (at most 0x10FFFF, no surrogate).
+void AppendUtf8(std::string& out, char32_t cp);

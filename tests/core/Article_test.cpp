@@ -137,6 +137,95 @@ TEST(ArticleList, IndexStaysExactAcrossAppendTrimAndRemove) {
     EXPECT_EQ(list.Find("new"), -1);
 }
 
+// Long runs of appends and trims, checked step by step against a plain
+// vector: the list keeps trimmed records at the front of its storage for a
+// while, and none of that may show in order, positions, first matches or
+// states.
+struct TrimRunCase {
+    const char* name;
+    int distinctLinks;  // appended links cycle through this many: duplicates
+    int limit;
+    int appends;
+    bool indexFirst;  // a lookup before the run, so the index is kept up to date
+    int removeEvery;  // every nth step also removes a record by link (0: never)
+};
+
+class ArticleListTrimRun : public testing::TestWithParam<TrimRunCase> {};
+
+TEST_P(ArticleListTrimRun, MatchesAPlainVector) {
+    const TrimRunCase& c = GetParam();
+    ArticleList list;
+    std::vector<Article> model;
+    const auto modelFind = [&](const std::string& link) {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].link == link) return static_cast<int>(i);
+        return -1;
+    };
+    if (c.indexFirst) list.Find("");
+    for (int step = 0; step < c.appends; ++step) {
+        const std::string link = "l" + std::to_string(step % c.distinctLinks);
+        const std::string title = "t" + std::to_string(step);
+        list.Append(link, title, "d", "c", "enabled");
+        model.emplace_back(link, title, "d", "c", "enabled");
+        list.TrimOldArticles(c.limit);
+        if (static_cast<int>(model.size()) > c.limit)
+            model.erase(model.begin(), model.end() - c.limit);
+        if (c.removeEvery > 0 && step % c.removeEvery == c.removeEvery - 1) {
+            const std::string gone = "l" + std::to_string((step * 7) % c.distinctLinks);
+            const int at = modelFind(gone);
+            ASSERT_EQ(list.Remove(gone), at) << "step " << step;
+            if (at >= 0) model.erase(model.begin() + at);
+        }
+        if (step % 3 == 0) {
+            const std::string off = "l" + std::to_string((step * 5) % c.distinctLinks);
+            const int at = modelFind(off);
+            ASSERT_EQ(list.Disable(off), at) << "step " << step;
+            if (at >= 0) model[static_cast<size_t>(at)].state = "disabled";
+        }
+        ASSERT_EQ(list.GetCount(), static_cast<int>(model.size())) << "step " << step;
+        for (int k = 0; k < c.distinctLinks; ++k) {
+            const std::string l = "l" + std::to_string(k);
+            ASSERT_EQ(list.Find(l), modelFind(l)) << "step " << step << " link " << l;
+        }
+    }
+    ASSERT_EQ(list.Items().size(), model.size());
+    size_t i = 0;
+    for (const Article& a : list.Items()) {
+        EXPECT_EQ(a.title, model[i].title);
+        EXPECT_EQ(list[static_cast<int>(i)].state, model[i].state);
+        ++i;
+    }
+    // A copy and a re-appended list see the same records.
+    const ArticleList copy = list;
+    EXPECT_EQ(LinksOf(copy), LinksOf(list));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArticleListTrimRun,
+    testing::Values(
+        TrimRunCase{"unique_links_one_trim_per_append", 1000, 50, 400, false, 0},
+        TrimRunCase{"unique_links_indexed", 1000, 50, 400, true, 0},
+        TrimRunCase{"duplicates_across_the_trim_point", 37, 50, 400, true, 0},
+        TrimRunCase{"duplicates_without_index", 37, 50, 400, false, 0},
+        TrimRunCase{"removals_between_trims", 61, 40, 300, true, 5},
+        TrimRunCase{"limit_of_one", 5, 1, 50, true, 0},
+        TrimRunCase{"limit_zero_keeps_nothing", 10, 0, 30, true, 0}),
+    [](const testing::TestParamInfo<TrimRunCase>& info) { return info.param.name; });
+
+TEST(ArticleList, ClearAndReuseAfterTrims) {
+    ArticleList list;
+    for (int i = 0; i < 100; ++i) {
+        list.Append("l" + std::to_string(i), "", "", "", "enabled");
+        list.TrimOldArticles(10);
+    }
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_TRUE(list.Items().empty());
+    list.Append("a", "", "", "", "enabled");
+    EXPECT_EQ(list.Find("a"), 0);
+    EXPECT_EQ(list.Find("l99"), -1);
+}
+
 TEST(ArticleList, CopiesShareNothing) {
     ArticleList a = ListOf({"x"});
     ArticleList b = a;

@@ -171,6 +171,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ChunkCase{"short_crlf", 3, "\r\n"}),
     [](const testing::TestParamInfo<ChunkCase>& info) { return info.param.name; });
 
+struct MixedEndsCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const MixedEndsCase& c, std::ostream* os) { *os << c.name; }
+
+class MixedLineEnds : public TempDirTest, public testing::WithParamInterface<MixedEndsCase> {};
+
+TEST_P(MixedLineEnds, EachKindEndsOneLine) {
+    const MixedEndsCase& c = GetParam();
+    Write(Path("f.txt"), c.bytes);
+    std::vector<std::string> lines;
+    ReadLines(Path("f.txt"), [&](std::string_view l) { lines.emplace_back(l); });
+    EXPECT_EQ(lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, MixedLineEnds,
+    testing::Values(
+        MixedEndsCase{"all_kinds", "a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "", "e"}},
+        MixedEndsCase{"lone_crs_before_one_lf", "a\rb\rc\rd\n", {"a", "b", "c", "d"}},
+        MixedEndsCase{"lf_cr_pairs_are_two_ends", "a\n\r\n\rb", {"a", "", "", "b"}},
+        MixedEndsCase{"no_end_at_all", "only", {"only"}},
+        MixedEndsCase{"ends_only", "\r\n\r\n", {"", ""}}),
+    [](const testing::TestParamInfo<MixedEndsCase>& info) { return info.param.name; });
+
 struct SaveCase {
     const char* name;
     Record record;
@@ -240,6 +268,20 @@ TEST_F(ListFileRoundTrip, SaveThenLoadGivesTheSameRecords) {
     ArticleList back;
     ASSERT_EQ(back.Load(Path("master.txt")).status, LoadStatus::Loaded);
     EXPECT_EQ(RecordsOf(back), RecordsOf(list));
+}
+
+TEST_F(ListFileRoundTrip, SaveAfterTrimsWritesOnlyTheKeptRecords) {
+    // Trimmed records may still sit in the list's storage: none may reach the file.
+    ArticleList list;
+    for (int i = 0; i < 30; ++i) {
+        list.Append("http://x/" + std::to_string(i), "t|" + std::to_string(i), "d", "c", "enabled");
+        list.TrimOldArticles(4);
+    }
+    ASSERT_TRUE(list.Save(Path("master.txt")));
+    EXPECT_EQ(Read(Path("master.txt")),
+              "http://x/26|t 26|d|c|enabled\nhttp://x/27|t 27|d|c|enabled\n"
+              "http://x/28|t 28|d|c|enabled\nhttp://x/29|t 29|d|c|enabled\n");
+    EXPECT_EQ(list[0].title, "t 26");  // sanitised in memory too
 }
 
 TEST_F(ListFileRoundTrip, CrlfFileLoadsLikeLfFile) {

@@ -1,0 +1,63 @@
+// ToWx: UTF-8 bytes to the toolkit's string, with every byte that is not
+// part of a valid sequence shown as U+FFFD and the rest decoded unchanged;
+// ToUtf8 back again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "standalones.h"
+
+namespace {
+
+struct ToWxCase {
+    const char* name;
+    std::string utf8;
+    std::wstring expected;
+};
+
+class ToWxCases : public testing::TestWithParam<ToWxCase> {};
+
+TEST_P(ToWxCases, DecodesValidSequencesAndMarksEachBadByte) {
+    const ToWxCase& c = GetParam();
+    EXPECT_EQ(ToWx(c.utf8).ToStdWstring(), c.expected);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToWxCases,
+    testing::Values(
+        ToWxCase{"empty", "", L""},
+        ToWxCase{"ascii", "plain <b>text</b>", L"plain <b>text</b>"},
+        ToWxCase{"two_three_four_bytes", "\xC3\x9C \xE2\x82\xAC \xF0\x9F\x98\x80",
+                 L"\u00DC \u20AC \U0001F600"},
+        ToWxCase{"embedded_nul_kept", "a\0b"s, L"a\0b"s},
+        ToWxCase{"lone_bytes", "a\xFF" "b\x80", L"a\uFFFDb\uFFFD"},
+        ToWxCase{"truncated_at_end", "ok\xE2\x82", L"ok\uFFFD\uFFFD"},
+        ToWxCase{"overlong_slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
+        ToWxCase{"encoded_surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        ToWxCase{"above_unicode", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        ToWxCase{"bad_byte_between_valid", "\xC3\xA9\xFE\xC3\xA9", L"\u00E9\uFFFD\u00E9"}),
+    [](const testing::TestParamInfo<ToWxCase>& info) { return info.param.name; });
+
+TEST(ToWx, LongTextMatchesTheToolkitsDecoderWhenValid) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += i % 7 ? "word " : "Übergang α-RuCl₃ ";
+    EXPECT_EQ(ToWx(text), wxString::FromUTF8(text.data(), text.size()));
+}
+
+class ToUtf8RoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(ToUtf8RoundTrip, GivesBackTheBytesAndAgreesWithTheToolkit) {
+    const wxString text = ToWx(GetParam());
+    EXPECT_EQ(ToUtf8(text), GetParam());
+    const wxScopedCharBuffer toolkit = text.utf8_str();
+    EXPECT_EQ(ToUtf8(text), std::string(toolkit.data(), toolkit.length()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ToUtf8RoundTrip,
+                         testing::Values("", "plain", "a\0b"s, "\xC3\x9C" "ber caf\xC3\xA9",
+                                         "\xE2\x82\xAC \xEF\xBF\xBF \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+                                         "\xDF\xBF\xE0\xA0\x80"));
+
+}  // namespace
