@@ -168,8 +168,8 @@ public:
     DownloadOptions downloadOptions;
 
     // --- Page additions ---
-    // The page's bytes and its text, kept between refreshes: a page of many
-    // rows is tens of megabytes, and fresh memory costs more than reusing it.
+    // The page's bytes and its text, kept between refreshes: fresh memory costs
+    // more than reusing it. Pages over 16 MiB are released after use.
     std::string pageBytes;
     wxString pageText;
 

@@ -33,6 +33,11 @@ void QuillaneFrame::ShowFiltered() {
               ToUtf8(editEmail->GetValue()));
     ToWx(pageBytes, pageText);
     articleWindow->SetPage(pageText);
+    // Reuse pays for ordinary pages; a huge one is not held for the rest of the day.
+    if (pageBytes.capacity() > (16u << 20)) {
+        std::string().swap(pageBytes);
+        wxString().swap(pageText);
+    }
     Status();
 }
 
