@@ -5,24 +5,30 @@ set -u
 tray=0
 if [ "${1:-}" = "--tray" ]; then tray=1; shift; fi
 
-# A free display number: no lock file and no socket.
-n=$(( (RANDOM % 400) + 100 ))
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself (-displayfd), so that tests started in
+# parallel never race for the same number.
+fdfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 trayer_pid=""
 cleanup() {
   [ -n "$trayer_pid" ] && kill "$trayer_pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
+  rm -f "$fdfile"
 }
 trap cleanup EXIT
 
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$n" ] && break
+n=""
+for _ in $(seq 1 200); do
+  n=$(head -n1 "$fdfile" 2>/dev/null)
+  [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ] && break
   sleep 0.05
 done
+if [ -z "$n" ]; then
+  echo "with-x.sh: Xvfb did not start" >&2
+  exit 2
+fi
 export DISPLAY=":$n"
 unset WAYLAND_DISPLAY
 
@@ -30,11 +36,26 @@ if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype pixel --width 120 --height 28 \
          --SetDockType true --transparent false >/dev/null 2>&1 &
   trayer_pid=$!
-  # The program looks for the notification area once, at start-up.
-  for _ in $(seq 1 100); do
-    xdotool search --class trayer >/dev/null 2>&1 && break
-    sleep 0.05
-  done
+  # The program looks for the notification area once, at start-up: wait
+  # until the host owns the tray selection, not merely until its window exists.
+  python3 - <<'PY' || { echo "with-x.sh: the tray host did not start" >&2; exit 2; }
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x.XOpenDisplay(None)
+tray = x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)
+end = time.monotonic() + 10
+while time.monotonic() < end:
+    if x.XGetSelectionOwner(display, tray):
+        sys.exit(0)
+    time.sleep(0.05)
+sys.exit(1)
+PY
 fi
 
 "$@"
