@@ -3,7 +3,7 @@
 // same bytes (no handlers), on documents of many items and on one item whose
 // 4 MB description is mostly entities. The parse must grow linearly: the
 // 20 MB document against four times the 5 MB one, with the 10% per doubling
-// that the issue allows (2.2 x 2.2 / 4).
+// that the target allows (2.2 x 2.2 / 4).
 #include <expat.h>
 #include <wx/xml/xml.h>
 

@@ -128,8 +128,9 @@ void QuillaneFrame::CreateGUIControls() {
     checkBoxLimit = new wxCheckBox(panelMain, ID_CHECKBOXLIMIT, wxT("Archive Limit:"),
                                    wxPoint(234, 8), wxSize(118, 22), 0, wxDefaultValidator,
                                    wxT("checkBoxLimit"));
+    // The height GTK asks for: a smaller one makes GTK warn at every layout.
     spinLimit = new wxSpinCtrl(panelMain, ID_SPINLIMIT, wxT("10000"), wxPoint(356, 4),
-                               wxSize(144, 30), wxSP_ARROW_KEYS, 100, 1000000, 10000,
+                               wxSize(144, wxDefaultCoord), wxSP_ARROW_KEYS, 100, 1000000, 10000,
                                wxT("wxSpinCtrl"));
     WxStaticText8 = new wxStaticText(panelMain, ID_WXSTATICTEXT8, wxT("Articles"), wxPoint(504, 10),
                                      wxDefaultSize, 0, wxT("WxStaticText8"));
@@ -233,8 +234,9 @@ void QuillaneFrame::buttonQuitClick(wxCommandEvent& WXUNUSED(event)) { Quit(); }
 void QuillaneFrame::Quit() {
     if (busy) {
         // A pass is waiting in the event loop and still uses the lists, the
-        // tray icon and the article window: it finishes the feed at hand and
-        // then calls Quit itself. Hide the windows so the user sees the quit.
+        // tray icon and the article window: it aborts the download at hand
+        // when it gets control back, fetches no further feed and then calls
+        // Quit itself. Hide the windows so the user sees the quit.
         quitRequested = true;
         Show(false);
         if (articleWindow) articleWindow->Show(false);

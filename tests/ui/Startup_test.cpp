@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <cstdio>
 #include <unistd.h>
 
 #include <string>
@@ -60,7 +61,8 @@ TEST_F(StartupTest, EveryControlHasItsNameIdParentPlaceAndVisibility) {
         {"WxStaticText6", 1049, true, {384, 172}, wxDefaultSize, true},
         {"WxStaticText7", 1050, true, {6, 10}, wxDefaultSize, true},
         {"checkBoxLimit", 1051, true, {234, 8}, {118, 22}, true},
-        {"wxSpinCtrl", 1055, true, {356, 4}, {144, 30}, true},
+        // The spin control takes the height GTK asks for (34 with the default theme).
+        {"wxSpinCtrl", 1055, true, {356, 4}, {144, 34}, true},
         {"WxStaticText8", 1056, true, {504, 10}, wxDefaultSize, true},
         {"editEmail", 1057, true, {60, 132}, {494, 28}, true},
         {"checkBoxUberdebug", 1058, true, {136, 168}, {104, 22}, true},
@@ -208,6 +210,28 @@ TEST_F(StartupTest, ArchiveIsLoadedAndTrimmedWhenTheSavedLimitIsOn) {
     EXPECT_TRUE(frame->checkBoxLimit->IsChecked());
     ASSERT_EQ(frame->archive.GetCount(), 100);
     EXPECT_EQ(frame->archive[0].link, "http://a/50");
+}
+
+TEST_F(StartupTest, ShowingTheConfigurationWindowMakesGtkWarnOfNothing) {
+    StartFrame();
+    // GTK writes its warnings to standard error; catch them in a file.
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* caught = tmpfile();
+    ASSERT_NE(caught, nullptr);
+    dup2(fileno(caught), STDERR_FILENO);
+    frame->Show();
+    Pump(300);
+    frame->Show(false);
+    Pump(50);
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    rewind(caught);
+    for (int c; (c = fgetc(caught)) != EOF;) text += static_cast<char>(c);
+    fclose(caught);
+    EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
 TEST_F(StartupTest, CloseBoxHidesSavesSettingsAndKeepsRunning) {
