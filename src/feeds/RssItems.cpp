@@ -11,10 +11,18 @@ wxString ItemChildText(wxXmlNode* node, const wxString& childName) {
     return wxT("(no ") + childName + wxT(")");
 }
 
-std::string NormaliseLink(std::string link) {
+std::string NormaliseLinkKeepingLeadingBlanks(std::string link) {
     link.resize(TrimRight(link).size());
     SanitiseField(link);
     link.resize(TrimRight(link).size());
+    return link;
+}
+
+std::string NormaliseLink(std::string link) {
+    link = NormaliseLinkKeepingLeadingBlanks(std::move(link));
+    size_t blanks = 0;
+    while (blanks < link.size() && IsTrimSpace(link[blanks])) ++blanks;
+    link.erase(0, blanks);
     return link;
 }
 
@@ -41,8 +49,12 @@ int MergeItems(wxXmlNode* node, const wxString& feedName, ArticleList& archive,
             trace(wxT("node '") + current->GetName() + wxT("':\n") + wxT("title = ") + title +
                   wxT("\n") + wxT("description = ") + description + wxT("\n") + wxT("link = ") +
                   link + wxT("\n") + wxT("creator = ") + creator + wxT("\n"));
-        std::string storedLink = NormaliseLink(ToUtf8(link));
+        const std::string raw = ToUtf8(link);
+        std::string storedLink = NormaliseLink(raw);
         if (archive.Find(storedLink) >= 0) continue;
+        if (!raw.empty() && IsTrimSpace(raw.front()) &&
+            archive.Find(NormaliseLinkKeepingLeadingBlanks(raw)) >= 0)
+            continue;
         archive.Append(std::move(storedLink),
                        ToUtf8(wxT("(") + feedName + wxT(") ") + title), ToUtf8(description),
                        ToUtf8(creator), "enabled");
