@@ -183,7 +183,7 @@ void QuillaneFrame::CreateGUIControls() {
     buttonFetch->Show(false);
     panelMain->SetBackgroundColour(wxColour(239, 241, 250, wxALPHA_OPAQUE));
     for (wxTextCtrl* field : {editFilter, editReject, editEmail})
-        field->Bind(wxEVT_TEXT, &QuillaneFrame::textFieldChanged, this);
+        field->Bind(wxEVT_TEXT, &QuillaneFrame::editFilterUpdated, this);
 
     timerFetch = new wxTimer(this, ID_TIMERFETCH);
     timerFetch->Start(10800000, wxTIMER_CONTINUOUS);
@@ -259,7 +259,7 @@ void QuillaneFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
     FilterAndShow();
 }
 
-void QuillaneFrame::textFieldChanged(wxCommandEvent& event) {
+void QuillaneFrame::editFilterUpdated(wxCommandEvent& event) {
     event.Skip();
     auto* field = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
     if (!field) return;

@@ -3,7 +3,8 @@
 // and article window. Member definitions are split by concern:
 //   QuillaneFrame.cpp           construction, controls, event table, start-up, close, quit
 //   QuillaneFrame_Log.cpp       the log pane
-//   QuillaneFrame_Settings.cpp  settings file, feed list editing, archive limit switch
+//   QuillaneFrame_Settings.cpp  settings and list files, failed saves, feed list editing,
+//                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
 #pragma once
@@ -64,7 +65,8 @@ public:
     void buttonRemoveFeedClick(wxCommandEvent& event);
     void checkBoxLimitClick(wxCommandEvent& event);
     // Write archive to "User/master.txt" / feeds to "User/feeds.txt"; every
-    // part of the program saves through these so a failure reaches the log.
+    // part of the program saves through these so a failure reaches the log
+    // and the tray.
     void SaveArchive();
     void SaveFeeds();
 
@@ -204,9 +206,9 @@ public:
 
 private:
     void RefillFeedList();
-    // Line breaks pasted into a one-line text field become blanks, as the
-    // settings file stores them.
-    void textFieldChanged(wxCommandEvent& event);
+    // Any change of editFilter, editReject or editEmail: line breaks pasted
+    // into these one-line fields become blanks, as the settings file stores them.
+    void editFilterUpdated(wxCommandEvent& event);
     // Counts the dialogs open on the screen, so that a quit request waits
     // for the handler that asked.
     class OpenDialogs;

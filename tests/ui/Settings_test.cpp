@@ -171,6 +171,8 @@ struct OutOfRangeCase {
     int spin;
 };
 
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.name; }
+
 class OutOfRangeLimit : public Settings, public testing::WithParamInterface<OutOfRangeCase> {};
 
 TEST_P(OutOfRangeLimit, IsClampedLoggedAndTrimsNothing) {
