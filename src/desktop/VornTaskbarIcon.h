@@ -1,12 +1,12 @@
-// VornTaskBarIcon: the notification-area icon that shows the update state and
-// opens the two windows.
+// VornTaskBarIcon: the icon in an X11 notification area (XEmbed), and
+// XEmbedTray, the tray backend built on it.
 #pragma once
 
 #include <wx/bmpbndl.h>
 #include <wx/icon.h>
 #include <wx/taskbar.h>
 
-class QuillaneFrame;
+#include "TrayIcon.h"
 
 // A plain disc of the state's colour, for a tray picture that failed to load,
 // so the icon never disappears from the notification area.
@@ -20,8 +20,22 @@ public:
     void TaskBarLeft(wxTaskBarIconEvent& event);
     void TaskBarRight(wxTaskBarIconEvent& event);
 
-    QuillaneFrame* owner = nullptr;
+    // Hears the clicks: the configuration window.
+    TrayListener* owner = nullptr;
 
 private:
     wxDECLARE_EVENT_TABLE();
+};
+
+class XEmbedTray : public TrayIcon {
+public:
+    explicit XEmbedTray(TrayListener& listener);
+    ~XEmbedTray() override;
+
+    void ShowState(const wxIcon& picture, const wxString& tooltip) override;
+    void Remove() override;
+    bool Visible() const override { return true; }
+    wxString Describe() const override;
+
+    VornTaskBarIcon* icon;
 };

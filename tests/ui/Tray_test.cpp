@@ -18,8 +18,10 @@ using TrayTest = FrameFixture;
 TEST_F(TrayTest, StartUpShowsTheRestingStateInTheNotificationArea) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
-    EXPECT_TRUE(frame->trayIcon->IsIconInstalled());
+    EXPECT_TRUE(PumpUntil([] { return TrayIconCentres().size() == 1; }));
     EXPECT_FALSE(frame->noTray);
+    // Without a StatusNotifier watcher on the bus, the XEmbed tray is used.
+    EXPECT_NE(frame->memoLog->GetValue().Find("X11 notification area (XEmbed)"), wxNOT_FOUND);
     EXPECT_TRUE(frame->trayImage == &frame->iconSome);
     EXPECT_EQ(frame->trayTooltip, "1 new articles");
 }
@@ -65,15 +67,17 @@ TEST_F(TrayTest, ClickHandlersRefilterThenShowAndRaiseTheirWindow) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
     frame->editFilter->ChangeValue("nothing matches this");
-    wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, frame->trayIcon);
-    frame->trayIcon->ProcessEvent(left);
+    auto* xembed = dynamic_cast<XEmbedTray*>(frame->trayIcon.get());
+    ASSERT_NE(xembed, nullptr);
+    wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, xembed->icon);
+    xembed->icon->ProcessEvent(left);
     EXPECT_TRUE(frame->articleWindow->IsShown());
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(frame->filtered.GetCount(), 0);  // refiltered with the new expression
 
     frame->editFilter->ChangeValue("quantum");
-    wxTaskBarIconEvent right(wxEVT_TASKBAR_RIGHT_DOWN, frame->trayIcon);
-    frame->trayIcon->ProcessEvent(right);
+    wxTaskBarIconEvent right(wxEVT_TASKBAR_RIGHT_DOWN, xembed->icon);
+    xembed->icon->ProcessEvent(right);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(frame->articleWindow->IsShown());  // neither handler hides the other window
     EXPECT_EQ(frame->filtered.GetCount(), 1);
