@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/bitmap.h>
 
 #include "Autostart.h"
@@ -83,6 +84,9 @@ void Defer(const std::shared_ptr<ItemLink>& link, TrayRequest request) {
             TrayListener* listener = nullptr;
             if (auto link = deferred->link.lock()) listener = link->listener;
             if (listener) listener->TrayRequested(deferred->request);
+            // The toolkit runs its idle work (such as deleting the windows
+            // after Quit) only when woken; no window event may come to wake it.
+            wxWakeUpIdle();
             if (auto link = deferred->link.lock())
                 if (deferred->request == TrayRequest::StartAtLogin)
                     RefreshStartAtLogin(link->startAtLogin);
