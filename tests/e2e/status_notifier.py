@@ -87,8 +87,12 @@ def run(binary, shots):
                  if p[1] > 120 and p[0] < 100 and p[2] < 120]
         check(len(green) > 40, "the panel shows the green picture")
         if shots:
-            subprocess.run(["convert", shot, "-crop", "240x%d+0+0" % PANEL_HEIGHT, "+repage",
+            click(cx, cy, 3)
+            wait_for(lambda: (screenshot(shot), menu_open(shot))[1], "the menu opens")
+            subprocess.run(["convert", shot, "-crop", "240x180+0+0", "+repage",
                             os.path.join(shots, "panel-item.png")], check=True)
+            sh("xdotool", "key", "Escape")
+            wait_for(lambda: (screenshot(shot), not menu_open(shot))[1], "the menu closes")
 
         click(cx, cy, 1)
         wait_for(lambda: visible_window("Filtered Article List"), "left click shows the page")
