@@ -49,7 +49,7 @@ def run(binary, shots):
         os.makedirs(os.path.join(work, "User"))
         with open(os.path.join(work, "User", "feeds.txt"), "w") as f:
             # alpha keeps the update running for a while; beta fails once.
-            f.write("http://127.0.0.1:%d/slow/4000/alpha.xml|alpha\n" % port)
+            f.write("http://127.0.0.1:%d/slow/6000/alpha.xml|alpha\n" % port)
             f.write("http://127.0.0.1:%d/flaky/1/beta.xml|beta\n" % port)
 
         panel = start_panel(logs)
