@@ -1,21 +1,54 @@
-// QuillaneFrameApp: the application object and the process entry.
+// QuillaneFrameApp: the application object, and the process entry, which
+// answers the command line, enters the folder the program runs in and hands
+// over to an instance already running there.
 #include "QuillaneApp.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "CommandLine.h"
+#include "FolderLock.h"
+#include "InstanceBus.h"
 #include "QuillaneFrame.h"
+#include "RunFolder.h"
 #include "SafeFile.h"
 #include "gui_Prompts.h"
 #include "standalones.h"
 
-wxIMPLEMENT_APP(QuillaneFrameApp);
+wxIMPLEMENT_APP_NO_MAIN(QuillaneFrameApp);
+
+namespace {
+// This process's claims on its folder, held for its whole life: its name on
+// the session bus, and the lock on "User/" that holds where the bus cannot tell.
+std::unique_ptr<InstanceBus> instance;
+FolderLock folderLock;
+FolderLock::Owner folderOwner = FolderLock::Owner::Unknown;
+
+// Takes the folder's lock before anything else looks at the folder. The
+// folder must exist to hold it; making it changes no file.
+void LockUserFolder() {
+    if (!wxDirExists(wxT("User"))) wxMkdir(wxT("User"), 0777);
+    folderOwner = folderLock.TryOwn("User");
+    if (folderOwner == FolderLock::Owner::Us) {
+        // No one else writes here: temporary files are left-overs of a save
+        // that was killed.
+        RemoveStaleTemporaryFiles("User",
+                                  {"master.txt", "feeds.txt", "config.txt", "master_backup.txt"});
+    }
+}
+
+}  // namespace
 
 bool QuillaneFrameApp::OnInit() {
-    // The folder must exist to hold its lock; making it changes no file.
-    if (!wxDirExists(wxT("User"))) wxMkdir(wxT("User"), 0777);
-    const FolderLock::Owner owner = folderLock.TryOwn("User");
-    if (owner == FolderLock::Owner::Another) {
+    if (folderOwner == FolderLock::Owner::Another) {
+        // The bus could not tell (no session bus, or the running instance
+        // has none), but the folder's lock can. Two instances would each
+        // save their own archive over the other's.
         // Two instances would each save their own archive over the other's.
         MakeDialogPrompts()->ShowMessage(
             wxString::Format(wxT("Quillane is already running in this folder (%s). Its icon "
@@ -25,19 +58,19 @@ bool QuillaneFrameApp::OnInit() {
             wxT("Quillane"), wxOK | wxICON_INFORMATION | wxCENTRE);
         return false;
     }
-    if (owner == FolderLock::Owner::Us) {
-        // No one else writes here: temporary files are left-overs of a save
-        // that was killed.
-        RemoveStaleTemporaryFiles("User",
-                                  {"master.txt", "feeds.txt", "config.txt", "master_backup.txt"});
-    }
 
     frame = new QuillaneFrame(nullptr);
     SetTopWindow(frame);
-    if (owner == FolderLock::Owner::Unknown)
+    if (folderOwner == FolderLock::Owner::Unknown)
         frame->Log(wxT("Could not make sure that no other Quillane uses the folder 'User' (") +
                    ToWx(folderLock.Error()) +
                    wxT("). Two at a time would overwrite each other's archive."));
+    if (instance) {
+        wxWeakRef<QuillaneFrame> shown(frame);
+        instance->OnShowRequest([shown] {
+            if (shown && shown->trayIcon) shown->ShowConfiguration();
+        });
+    }
     sessionEnd = std::make_unique<SessionEndWatch>(
         [this] {
             // As a queued event, like a click: the toolkit then also runs
@@ -58,4 +91,38 @@ int QuillaneFrameApp::OnRun() {
 int QuillaneFrameApp::OnExit() {
     sessionEnd.reset();
     return 0;
+}
+
+int main(int argc, char** argv) {
+    const CommandLineAnswer answer = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!answer.run) {
+        fputs(answer.out.c_str(), stdout);
+        fputs(answer.error.c_str(), stderr);
+        return answer.exitStatus;
+    }
+
+    std::string error;
+    const RunFolder run = ChooseRunFolder(ProcessRunFolderInputs(), error);
+    if (!error.empty() || !EnterRunFolder(run, error)) {
+        fprintf(stderr, "quillane: %s\n", error.c_str());
+        return 1;
+    }
+    SetCurrentRunFolder(run);
+    LockUserFolder();
+
+    InstanceBus::Outcome outcome;
+    std::string detail;
+    instance = InstanceBus::Claim(run.folder, outcome, detail);
+    if (outcome == InstanceBus::Outcome::OtherRaised) {
+        printf("Quillane already runs in '%s': its configuration window is shown.\n",
+               run.folder.c_str());
+        return 0;
+    }
+    if (outcome == InstanceBus::Outcome::NoBus)
+        fprintf(stderr, "quillane: no single-instance check on the session bus (%s)\n",
+                detail.c_str());
+
+    const int status = wxEntry(argc, argv);
+    instance.reset();
+    return status;
 }

@@ -1,6 +1,6 @@
-// QuillaneFrameApp: the application object. It makes sure this process owns
-// the data folder, creates the configuration window, hidden, and leaves the
-// rest to it; the end of the session reaches the window through it.
+// QuillaneFrameApp: the application object. It ends a second start that the
+// folder's lock refused, creates the configuration window, hidden, and leaves
+// the rest to it; the end of the session reaches the window through it.
 #pragma once
 
 #include <memory>
@@ -8,7 +8,6 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
-#include "FolderLock.h"
 #include "SessionEnd.h"
 
 class QuillaneFrame;
@@ -20,7 +19,6 @@ public:
     int OnExit() override;
 
 private:
-    FolderLock folderLock;
     std::unique_ptr<SessionEndWatch> sessionEnd;
     wxWeakRef<QuillaneFrame> frame;
 };

@@ -6,6 +6,7 @@
 //   QuillaneFrame_Settings.cpp  settings and list files, failed saves, feed list editing,
 //                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
+//   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
 #pragma once
 
@@ -18,10 +19,10 @@
 #include "Article.h"
 #include "FeedDownload.h"
 #include "FeedListFile.h"
+#include "TrayIcon.h"
 #include "gui_Prompts.h"
 
 class htmlFrame;
-class VornTaskBarIcon;
 class wxButton;
 class wxCheckBox;
 class wxListBox;
@@ -31,7 +32,7 @@ class wxStaticText;
 class wxTextCtrl;
 class wxXmlNode;
 
-class QuillaneFrame : public wxFrame {
+class QuillaneFrame : public wxFrame, public TrayListener {
 public:
     QuillaneFrame(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Quillane"),
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -106,7 +107,8 @@ public:
     wxIcon iconNone;
     wxIcon iconUpdating;
     wxIcon iconError;
-    VornTaskBarIcon* trayIcon = nullptr;
+    // The notification area's icon, whichever kind the desktop shows.
+    std::unique_ptr<TrayIcon> trayIcon;
     // No notification area on this desktop: the windows stay reachable
     // (shown at start, iconised instead of hidden on close).
     bool noTray = false;
@@ -188,6 +190,14 @@ public:
     void NoteSave(bool& unsavedFlag, const FileResult& result);
     // The tray tooltip while saves fail.
     wxString UnsavedTooltip() const;
+
+    // --- Tray additions ---
+    // Clicks and menu choices of the tray icon.
+    void TrayRequested(TrayRequest request) override;
+    // Refilters, then shows and raises the configuration window: the right
+    // click, and a second start of the program in this folder.
+    void ShowConfiguration();
+    void ShowArticles();
 
     // --- Update cycle additions ---
     // Every change of the tray image goes through here; the last image and
