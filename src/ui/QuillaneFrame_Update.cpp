@@ -153,6 +153,9 @@ bool QuillaneFrame::AwaitFetch(const Article& feed, FeedFetch& fetch) {
     } else {
         id = fetcher->Add(FetchRequestFor(feed));  // added to the list during the pass
     }
+    // Without waiting: downloads that finished while the feeds before were
+    // merged free their places for the next ones.
+    fetcher->Run(0);
     while (!fetcher->Ready(id)) {
         if (!LetEventsThrough()) return false;
         fetcher->Run(20);
