@@ -1,16 +1,20 @@
 // Feeds as real servers serve them, through the window's update passes: Atom,
 // redirects that move a feed or are refused, conditional requests kept
 // across passes and restarts, servers that ask for patience or say a feed is
-// gone, compressed bodies and East Asian encodings.
+// gone, compressed bodies and East Asian encodings; and the window's own walk
+// of a document.
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/xml/xml.h>
 
+#include "FeedParse.h"
 #include "FeedServer.h"
 #include "FrameFixture.h"
 #include "QuillaneFrame.h"
@@ -250,6 +254,38 @@ TEST_F(RealWorldFeeds, CompressedAndEncodedFeedsArriveExactly) {
              "urn:" + DefaultUserAgent() + "|(who) " + DefaultUserAgent() + "|"})
         EXPECT_NE(master.find("\n" + line), std::string::npos) << line << "\nin" << master;
     EXPECT_FALSE(LogHas(wxT("Invalid XML")));
+}
+
+TEST_F(RealWorldFeeds, TheWindowsOwnWalkTracesAtUberdebugAndKeepsTheLimit) {
+    std::string old;
+    for (int i = 0; i < 60; ++i) old += "http://old/" + std::to_string(i) + "|(old) o|d|c|enabled\n";
+    WriteUserFile("master.txt", old);
+    WriteUserFile("feeds.txt", "");
+    StartFrame();
+    frame->spinLimit->SetValue(100);
+    frame->checkBoxLimit->SetValue(true);
+    std::string entries;
+    for (int i = 0; i < 60; ++i)
+        entries += "<entry><link href=\"e" + std::to_string(i) + "\"/></entry>";
+    wxXmlDocument doc;
+    ASSERT_TRUE(ParseFeedDocument(
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://x.example/\">" +
+            entries + "</feed>",
+        doc));
+    wxString name = wxT("walk");
+    frame->checkBoxDebug->SetValue(true);  // level 0 only: no trace
+    frame->RecursivelyLoopOverNodes(doc.GetRoot(), name);
+    EXPECT_FALSE(LogHas(wxT("Found an <entry> in 'walk'.")));
+    ASSERT_EQ(frame->archive.GetCount(), 100);
+    EXPECT_EQ(frame->archive[0].link, "http://old/20");
+    EXPECT_EQ(frame->archive[99].link, "http://x.example/e59");
+    EXPECT_EQ(frame->archive[99].title, "(walk) (no title)");
+
+    frame->checkBoxUberdebug->SetValue(true);
+    frame->RecursivelyLoopOverNodes(doc.GetRoot(), name);
+    EXPECT_EQ(Count(LogText(), wxT("Found an <entry> in 'walk'.")), 60);
+    EXPECT_EQ(frame->archive.GetCount(), 100);
+    EXPECT_EQ(frame->archive[0].link, "http://old/20");
 }
 
 }  // namespace
