@@ -241,7 +241,6 @@ bool Downloads::Start(Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.sink);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
     return curl_multi_add_handle(static_cast<CURLM*>(multi), easy) == CURLM_OK;
 }
 
