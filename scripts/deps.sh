@@ -5,9 +5,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libexpat1-dev ca-certificates
+  libglib2.0-dev libdbusmenu-glib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer xdotool x11-utils imagemagick
   python3 openssl
+  dbus dbus-daemon libglib2.0-bin xfce4-panel xfconf
+  appstream desktop-file-utils dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -31,6 +31,9 @@ if [ -z "$n" ]; then
 fi
 export DISPLAY=":$n"
 unset WAYLAND_DISPLAY
+# Never the user's session bus (and its panel): a bus that does not exist,
+# unless the command starts a private one (with-session.sh).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$fdfile.no-bus"
 
 if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype pixel --width 120 --height 28 \

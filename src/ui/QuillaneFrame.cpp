@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "RunFolder.h"
 #include "SafeFile.h"
 #include "VornTaskbarIcon.h"
 #include "htmlFrame.h"
@@ -174,6 +175,7 @@ void QuillaneFrame::CreateGUIControls() {
 
     busy = 0;
 
+    Log(DescribeRunFolder(CurrentRunFolder()));
     if (!wxDirExists(wxT("User"))) wxMkdir(wxT("User"), 0777);
 
     LoadArchive();
@@ -188,18 +190,14 @@ void QuillaneFrame::CreateGUIControls() {
     LoadFeedStates();
 
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();
-    LoadTrayImage(iconSome, wxT("Images/some.gif"), wxColour(46, 158, 62));
-    LoadTrayImage(iconNone, wxT("Images/none.gif"), wxColour(176, 180, 188));
-    LoadTrayImage(iconUpdating, wxT("Images/updating.gif"), wxColour(47, 111, 214));
-    LoadTrayImage(iconError, wxT("Images/error.gif"), wxColour(211, 47, 47));
+    LoadTrayImage(iconSome, PicturePath(wxT("some.gif")), wxColour(46, 158, 62));
+    LoadTrayImage(iconNone, PicturePath(wxT("none.gif")), wxColour(176, 180, 188));
+    LoadTrayImage(iconUpdating, PicturePath(wxT("updating.gif")), wxColour(47, 111, 214));
+    LoadTrayImage(iconError, PicturePath(wxT("error.gif")), wxColour(211, 47, 47));
 
-    trayIcon = new VornTaskBarIcon();
-    trayIcon->owner = this;
-    if (!wxTaskBarIcon::IsAvailable()) {
-        noTray = true;
-        Log(wxT("This desktop has no notification area for Quillane's icon, so its windows stay "
-                "open; closing one minimises it. Use Quit to end Quillane."));
-    }
+    trayIcon = MakeTrayIcon(*this);
+    noTray = !trayIcon->Visible();
+    Log(trayIcon->Describe());
 
     LoadConfiguration();
     if (checkBoxLimit->IsChecked()) archive.TrimOldArticles(spinLimit->GetValue());
@@ -255,9 +253,8 @@ void QuillaneFrame::Quit() {
         articleWindow = nullptr;
     }
     if (trayIcon) {
-        trayIcon->RemoveIcon();
-        trayIcon->Destroy();
-        trayIcon = nullptr;
+        trayIcon->Remove();
+        trayIcon.reset();
     }
     Destroy();
 }

@@ -5,6 +5,7 @@
 //   QuillaneFrame_Log.cpp       the log pane
 //   QuillaneFrame_Settings.cpp  settings file, feed list editing, archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
+//   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
 #pragma once
 
@@ -21,11 +22,11 @@
 #include "FeedDownload.h"
 #include "FeedFetcher.h"
 #include "FeedState.h"
+#include "TrayIcon.h"
 #include "gui_Prompts.h"
 
 class FeedPassProgress;
 class htmlFrame;
-class VornTaskBarIcon;
 class wxButton;
 class wxCheckBox;
 class wxContextMenuEvent;
@@ -36,7 +37,7 @@ class wxStaticText;
 class wxTextCtrl;
 class wxXmlNode;
 
-class QuillaneFrame : public wxFrame {
+class QuillaneFrame : public wxFrame, public TrayListener {
 public:
     QuillaneFrame(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Quillane"),
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -104,7 +105,8 @@ public:
     wxIcon iconNone;
     wxIcon iconUpdating;
     wxIcon iconError;
-    VornTaskBarIcon* trayIcon = nullptr;
+    // The notification area's icon, whichever kind the desktop shows.
+    std::unique_ptr<TrayIcon> trayIcon;
     // No notification area on this desktop: the windows stay reachable
     // (shown at start, iconised instead of hidden on close).
     bool noTray = false;
@@ -168,6 +170,14 @@ public:
     void LoadListFile(ArticleList& list, const wxString& path, const wxString& what,
                       ListFileGuard& guard);
     void SaveListFile(ArticleList& list, const wxString& path, ListFileGuard& guard);
+
+    // --- Tray additions ---
+    // Clicks and menu choices of the tray icon.
+    void TrayRequested(TrayRequest request) override;
+    // Refilters, then shows and raises the configuration window: the right
+    // click, and a second start of the program in this folder.
+    void ShowConfiguration();
+    void ShowArticles();
 
     // --- Update cycle additions ---
     // Every change of the tray image goes through here; the last image and

@@ -9,7 +9,7 @@
 
 #include "FeedPass.h"
 #include "QuillaneFrame.h"
-#include "VornTaskbarIcon.h"
+#include "RssItems.h"
 #include "ids.h"
 #include "standalones.h"
 
@@ -34,7 +34,7 @@ void QuillaneFrame::timerFetchTimer(wxTimerEvent& WXUNUSED(event)) { Fetch(); }
 void QuillaneFrame::ShowTrayState(const wxIcon& image, const wxString& tooltip) {
     trayImage = &image;
     trayTooltip = tooltip;
-    if (trayIcon) trayIcon->SetIcon(image, tooltip);
+    if (trayIcon) trayIcon->ShowState(image, tooltip);
 }
 
 bool QuillaneFrame::LetEventsThrough() {

@@ -5,6 +5,7 @@
 
 #include "PageLinks.h"
 #include "QuillaneFrame.h"
+#include "RunFolder.h"
 #include "ids.h"
 #include "standalones.h"
 
@@ -37,6 +38,10 @@ void htmlFrame::CreateGUIControls() {
     // toolkits: one small readable size for all seven HTML sizes instead.
     const int sizes[7] = {10, 10, 10, 10, 10, 10, 10};
     htmlWindow->SetFonts(wxT("Times"), wxT("Courier"), sizes);
+    // The page refers to "Images/x.gif": read it from wherever the pictures
+    // are, which for an installed program is not the working directory.
+    const std::string& pictures = CurrentRunFolder().resources;
+    if (!pictures.empty()) htmlWindow->GetParser()->GetFS()->ChangePathTo(ToWx(pictures), true);
     // On GTK the focus goes to the HTML view, never to the frame itself.
     htmlWindow->Bind(wxEVT_SET_FOCUS, &htmlFrame::htmlFrameSetFocus, this);
 }

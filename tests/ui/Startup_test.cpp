@@ -181,6 +181,15 @@ TEST_F(StartupTest, FirstStartWritesTheExampleFeedsAndQueuesTheFirstUpdate) {
     EXPECT_EQ(updateRequests, 1);
 }
 
+TEST_F(StartupTest, TheFirstLogEntrySaysWhichFolderHoldsTheFilesAndPictures) {
+    StartFrame();
+    const wxString log = frame->memoLog->GetValue();
+    const int folder = log.Find("Running in '" + wxGetCwd() + "', which holds the pictures");
+    EXPECT_NE(folder, wxNOT_FOUND) << log;
+    EXPECT_LT(folder, log.Find("File 'User/feeds.txt' does not exist."));
+    EXPECT_LT(log.Find("-----"), log.Find("File 'User/feeds.txt'")) << "it is the first entry";
+}
+
 TEST_F(StartupTest, AnExistingFeedListIsNeverRewritten) {
     for (const std::string& bytes :
          {std::string(), std::string("http://127.0.0.1:9/a.xml|one\r\nbroken line\nhttp://127.0.0.1:9/b|two|")}) {

@@ -2,12 +2,15 @@
 // through a real notification area host, and its removal at quit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <wx/textctrl.h>
 
 #include "FrameFixture.h"
 #include "QuillaneFrame.h"
+#include "Autostart.h"
 #include "VornTaskbarIcon.h"
 #include "htmlFrame.h"
 
@@ -18,8 +21,10 @@ using TrayTest = FrameFixture;
 TEST_F(TrayTest, StartUpShowsTheRestingStateInTheNotificationArea) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
-    EXPECT_TRUE(frame->trayIcon->IsIconInstalled());
+    EXPECT_TRUE(PumpUntil([] { return TrayIconCentres().size() == 1; }));
     EXPECT_FALSE(frame->noTray);
+    // Without a StatusNotifier watcher on the bus, the XEmbed tray is used.
+    EXPECT_NE(frame->memoLog->GetValue().Find("X11 notification area (XEmbed)"), wxNOT_FOUND);
     EXPECT_TRUE(frame->trayImage == &frame->iconSome);
     EXPECT_EQ(frame->trayTooltip, "1 new articles");
 }
@@ -65,18 +70,74 @@ TEST_F(TrayTest, ClickHandlersRefilterThenShowAndRaiseTheirWindow) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
     frame->editFilter->ChangeValue("nothing matches this");
-    wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, frame->trayIcon);
-    frame->trayIcon->ProcessEvent(left);
+    auto* xembed = dynamic_cast<XEmbedTray*>(frame->trayIcon.get());
+    ASSERT_NE(xembed, nullptr);
+    wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, xembed->icon);
+    xembed->icon->ProcessEvent(left);
     EXPECT_TRUE(frame->articleWindow->IsShown());
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(frame->filtered.GetCount(), 0);  // refiltered with the new expression
 
     frame->editFilter->ChangeValue("quantum");
-    wxTaskBarIconEvent right(wxEVT_TASKBAR_RIGHT_DOWN, frame->trayIcon);
-    frame->trayIcon->ProcessEvent(right);
+    wxTaskBarIconEvent right(wxEVT_TASKBAR_RIGHT_DOWN, xembed->icon);
+    xembed->icon->ProcessEvent(right);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(frame->articleWindow->IsShown());  // neither handler hides the other window
     EXPECT_EQ(frame->filtered.GetCount(), 1);
+}
+
+TEST_F(TrayTest, EveryClickAndMenuChoiceReachesItsAction) {
+    StartFrame();
+    Pump(50);
+    struct Case {
+        TrayRequest request;
+        bool page;           // the article window is shown
+        bool configuration;  // the configuration window is shown
+        int updates;         // update requests queued
+    };
+    const Case cases[] = {
+        {TrayRequest::Activate, true, false, 0},
+        {TrayRequest::ShowArticles, true, false, 0},
+        {TrayRequest::ContextMenu, false, true, 0},
+        {TrayRequest::Configuration, false, true, 0},
+        {TrayRequest::SecondaryActivate, false, false, 1},
+        {TrayRequest::FetchNow, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.request));
+        frame->Show(false);
+        frame->articleWindow->Show(false);
+        const int before = updateRequests;
+        frame->TrayRequested(c.request);
+        Pump(50);
+        EXPECT_EQ(frame->articleWindow->IsShown(), c.page);
+        EXPECT_EQ(frame->IsShown(), c.configuration);
+        EXPECT_EQ(updateRequests - before, c.updates);
+    }
+    wxWindow* window = frame;
+    frame->TrayRequested(TrayRequest::Quit);
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(window); }));
+}
+
+TEST_F(TrayTest, StartAtLoginSwitchesTheAutostartEntryAndSaysSo) {
+    setenv("XDG_CONFIG_HOME", (workDir + "/config").c_str(), 1);
+    StartFrame();
+    frame->TrayRequested(TrayRequest::StartAtLogin);
+    const std::string entry = ReadFile(workDir + "/config/autostart/quillane.desktop");
+    EXPECT_NE(entry.find("Path=" + workDir + "\n"), std::string::npos) << entry;
+    EXPECT_NE(frame->memoLog->GetValue().Find("will start at login"), wxNOT_FOUND);
+    frame->TrayRequested(TrayRequest::StartAtLogin);
+    EXPECT_FALSE(FileExists(workDir + "/config/autostart/quillane.desktop"));
+    EXPECT_NE(frame->memoLog->GetValue().Find("will no longer start at login"), wxNOT_FOUND);
+
+    // A failure reaches the log with the folder's name.
+    std::filesystem::remove_all(workDir + "/config");
+    WriteFile(workDir + "/config", "a file where the folder should be");
+    frame->TrayRequested(TrayRequest::StartAtLogin);
+    EXPECT_NE(frame->memoLog->GetValue().Find("Could not create the folder '" + workDir),
+              wxNOT_FOUND);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(TrayTest, RealClicksOnTheIconOpenTheWindows) {

@@ -1,11 +1,8 @@
-// VornTaskBarIcon: click handlers of the tray icon, and the drawn stand-in for
-// a tray picture that could not be loaded.
+// VornTaskBarIcon: click handlers of the XEmbed icon, the backend around it,
+// and the drawn stand-in for a tray picture that could not be loaded.
 #include "VornTaskbarIcon.h"
 
 #include <wx/dcmemory.h>
-
-#include "QuillaneFrame.h"
-#include "htmlFrame.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(VornTaskBarIcon, wxTaskBarIcon)
@@ -15,15 +12,30 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 void VornTaskBarIcon::TaskBarLeft(wxTaskBarIconEvent& WXUNUSED(event)) {
-    owner->FilterAndShow();
-    owner->articleWindow->Show(true);
-    owner->articleWindow->Raise();
+    owner->TrayRequested(TrayRequest::Activate);
 }
 
 void VornTaskBarIcon::TaskBarRight(wxTaskBarIconEvent& WXUNUSED(event)) {
-    owner->FilterAndShow();
-    owner->Show(true);
-    owner->Raise();
+    owner->TrayRequested(TrayRequest::ContextMenu);
+}
+
+XEmbedTray::XEmbedTray(TrayListener& listener) : icon(new VornTaskBarIcon()) {
+    icon->owner = &listener;
+}
+
+XEmbedTray::~XEmbedTray() {
+    // Deferred: a click event of the icon may still be on its way.
+    icon->Destroy();
+}
+
+void XEmbedTray::ShowState(const wxIcon& picture, const wxString& tooltip) {
+    icon->SetIcon(picture, tooltip);
+}
+
+void XEmbedTray::Remove() { icon->RemoveIcon(); }
+
+wxString XEmbedTray::Describe() const {
+    return wxT("Showing Quillane's icon in the X11 notification area (XEmbed).");
 }
 
 wxIcon DrawnTrayIcon(const wxColour& colour) {

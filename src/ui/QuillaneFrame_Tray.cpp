@@ -1,0 +1,52 @@
+// QuillaneFrame: what the tray icon's clicks and menu choices do.
+#include "Autostart.h"
+#include "QuillaneFrame.h"
+#include "htmlFrame.h"
+#include "standalones.h"
+
+void QuillaneFrame::ShowArticles() {
+    FilterAndShow();
+    articleWindow->Show(true);
+    articleWindow->Raise();
+}
+
+void QuillaneFrame::ShowConfiguration() {
+    FilterAndShow();
+    Show(true);
+    Raise();
+}
+
+void QuillaneFrame::TrayRequested(TrayRequest request) {
+    // After Quit the windows are on their way out.
+    if (!trayIcon) return;
+    switch (request) {
+        case TrayRequest::Activate:
+        case TrayRequest::ShowArticles:
+            ShowArticles();
+            break;
+        case TrayRequest::ContextMenu:
+        case TrayRequest::Configuration:
+            ShowConfiguration();
+            break;
+        case TrayRequest::SecondaryActivate:
+        case TrayRequest::FetchNow:
+            Fetch();
+            break;
+        case TrayRequest::StartAtLogin: {
+            const bool on = !StartsAtLogin();
+            const FileResult done = SetStartAtLogin(on);
+            if (!done)
+                Log(ToWx(done.error));
+            else if (on)
+                Log(wxT("Quillane will start at login: '") + ToWx(AutostartPath()) +
+                    wxT("' was written."));
+            else
+                Log(wxT("Quillane will no longer start at login: '") + ToWx(AutostartPath()) +
+                    wxT("' was removed."));
+            break;
+        }
+        case TrayRequest::Quit:
+            Quit();
+            break;
+    }
+}

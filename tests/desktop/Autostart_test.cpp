@@ -1,0 +1,96 @@
+// Start at login: where the entry goes, writing and removing it, and an entry
+// that the desktop's own launcher (GLib) runs from odd folder names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gio/gdesktopappinfo.h>
+
+#include "Autostart.h"
+#include "TempDir.h"
+
+namespace {
+
+class AutostartTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        setenv("HOME", Path("home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    }
+};
+
+TEST_F(AutostartTest, TheEntryGoesUnderXdgConfigHomeOrTheHomeFolder) {
+    EXPECT_EQ(AutostartPath(), Path("config/autostart/quillane.desktop"));
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(AutostartPath(), Path("home/.config/autostart/quillane.desktop"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(AutostartPath(), Path("home/.config/autostart/quillane.desktop"));
+    unsetenv("HOME");
+    EXPECT_EQ(AutostartPath(), "");
+    EXPECT_FALSE(StartsAtLogin());
+    EXPECT_FALSE(SetStartAtLogin(true, "/usr/bin/quillane", ""));
+}
+
+TEST_F(AutostartTest, TheFilesPresenceIsTheSetting) {
+    EXPECT_FALSE(StartsAtLogin());
+    ASSERT_TRUE(SetStartAtLogin(true, "/usr/bin/quillane", ""));
+    EXPECT_TRUE(StartsAtLogin());
+    const std::string entry = Read(AutostartPath());
+    EXPECT_NE(entry.find("Exec=\"/usr/bin/quillane\"\n"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("Path="), std::string::npos) << "the installed program finds its folder";
+    EXPECT_EQ(system(("desktop-file-validate '" + AutostartPath() + "'").c_str()), 0);
+    ASSERT_TRUE(SetStartAtLogin(false, "/usr/bin/quillane", ""));
+    EXPECT_FALSE(StartsAtLogin());
+    EXPECT_TRUE(SetStartAtLogin(false, "/usr/bin/quillane", "")) << "removing twice is fine";
+}
+
+TEST_F(AutostartTest, AFailureNamesTheFile) {
+    Write(Path("config"), "a file where the folder should be");
+    const FileResult result = SetStartAtLogin(true, "/usr/bin/quillane", "");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find(Path("config")), std::string::npos) << result.error;
+    EXPECT_FALSE(SetStartAtLogin(true, "/odd\nname/quillane", ""));
+}
+
+TEST_F(AutostartTest, PercentSignsAreNotTakenForFieldCodes) {
+    const std::string entry = AutostartEntry("/opt/100%/quillane", "");
+    EXPECT_NE(entry.find("Exec=\"/opt/100%%/quillane\""), std::string::npos) << entry;
+}
+
+// The launcher must start the program itself, in its folder, whatever
+// characters the folder's name holds.
+TEST_F(AutostartTest, GLibLaunchesTheEntryInItsFolder) {
+    const char* names[] = {"plain", "with space", "dollar $HOME", "quote \"q\" and 'q'",
+                           "back\\slash", "back`tick`"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string folder = Path(name);
+        std::filesystem::create_directories(folder);
+        const std::string program = folder + "/run me";
+        const std::string marker = Path("ran");
+        std::filesystem::remove(marker);
+        Write(program, "#!/bin/sh\npwd > '" + marker + ".tmp' && mv '" + marker + ".tmp' '" +
+                           marker + "'\n");
+        std::filesystem::permissions(program, std::filesystem::perms(0755));
+        ASSERT_TRUE(SetStartAtLogin(true, program, folder));
+        EXPECT_EQ(system(("desktop-file-validate '" + AutostartPath() + "'").c_str()), 0)
+            << Read(AutostartPath());
+
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(AutostartPath().c_str());
+        ASSERT_NE(info, nullptr) << Read(AutostartPath());
+        GError* error = nullptr;
+        EXPECT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
+            << (error ? error->message : "");
+        if (error) g_error_free(error);
+        g_object_unref(info);
+        for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Read(marker), folder + "\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+"""Helpers of the desktop tests (run under tests/with-x.sh and
+tests/with-session.sh): a real xfce4-panel whose notification-area plugin
+hosts StatusNotifier items and XEmbed icons, the items on the session bus,
+screenshots and clicks.
+"""
+import os
+import re
+import subprocess
+import time
+
+PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+PANEL_HEIGHT = 32
+
+
+class Failure(Exception):
+    pass
+
+
+def sh(*args, timeout=30):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout).stdout
+
+
+def log(*words):
+    print(*words, flush=True)
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+    log("ok:", what)
+
+
+def wait_for(condition, what, timeout=30.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            log("ok:", what)
+            return value
+        time.sleep(0.1)
+    raise Failure("timed out waiting for: " + what)
+
+
+# --- the session bus -----------------------------------------------------
+
+def gdbus_call(dest, path, method, *args, timeout=10):
+    result = subprocess.run(["gdbus", "call", "--session", "--timeout", str(timeout),
+                             "--dest", dest, "--object-path", path, "--method", method,
+                             *args], capture_output=True, text=True, timeout=timeout + 10)
+    return result.stdout if result.returncode == 0 else None
+
+
+def has_owner(name):
+    out = gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.NameHasOwner", name)
+    return out is not None and "true" in out
+
+
+def registered_items():
+    out = gdbus_call(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                     WATCHER, "RegisteredStatusNotifierItems")
+    return re.findall(r"'([^']+)'", out or "")
+
+
+def item_property(service, name):
+    return gdbus_call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+                      "org.kde.StatusNotifierItem", name)
+
+
+def icon_pixmap(service):
+    """(width, height, bytes) of the item's first IconPixmap, or None."""
+    out = item_property(service, "IconPixmap")
+    if not out:
+        return None
+    m = re.search(r"\((\d+), (\d+), \[(.*?)\]\)", out, re.S)
+    if not m:
+        return None
+    data = bytes(int(b, 16) for b in re.findall(r"0x([0-9a-f]{2})", m.group(3)))
+    return int(m.group(1)), int(m.group(2)), data
+
+
+def tooltip(service):
+    out = item_property(service, "ToolTip") or ""
+    texts = re.findall(r"'((?:[^'\\]|\\.)*)'", out)
+    return texts[-1] if texts else None
+
+
+def picture_argb(path):
+    """The picture file as ARGB bytes, the way a pixmap carries it."""
+    rgba = subprocess.run(["convert", path, "rgba:-"], capture_output=True, check=True,
+                          timeout=30).stdout
+    out = bytearray()
+    for i in range(0, len(rgba), 4):
+        r, g, b, a = rgba[i:i + 4]
+        out += bytes((a, r, g, b))
+    return bytes(out)
+
+
+def same_picture(pixmap, argb):
+    """Equal where the picture is opaque, and transparent where it is."""
+    if pixmap is None or len(pixmap[2]) != len(argb):
+        return False
+    data = pixmap[2]
+    for i in range(0, len(argb), 4):
+        if argb[i] == 0:
+            if data[i] != 0:
+                return False
+        elif data[i:i + 4] != argb[i:i + 4]:
+            return False
+    return True
+
+
+# --- the panel -----------------------------------------------------------
+
+def start_panel(logfile):
+    """Starts xfce4-panel with one notification-area plugin; returns it once
+    the StatusNotifier watcher is on the bus."""
+    config = os.path.join(os.environ["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                          "xfce-perchannel-xml")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "xfce4-panel.xml"), "w") as f:
+        f.write(PANEL_CONFIG)
+    panel = subprocess.Popen(["xfce4-panel", "--disable-wm-check"], stdout=logfile,
+                             stderr=logfile)
+    wait_for(lambda: has_owner(WATCHER), "the panel's StatusNotifier watcher is on the bus",
+             timeout=60)
+    return panel
+
+
+def stop(proc, timeout=10):
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+# --- the screen ----------------------------------------------------------
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+
+
+def pixels(png, box):
+    """RGB rows of a region of a screenshot."""
+    x, y, w, h = box
+    data = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                           "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=30).stdout
+    return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)]
+            for r in range(h)]
+
+
+def panel_icon_box(png, width=1280):
+    """Bounding box (x, y, w, h) of what is drawn on the panel, which holds
+    only the notification area; None when the panel is empty."""
+    rows = pixels(png, (0, 0, width, PANEL_HEIGHT - 2))
+    background = rows[1][width - 2]
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        for x, p in enumerate(row):
+            if sum(abs(a - b) for a, b in zip(p, background)) > 60:
+                xs.append(x)
+                ys.append(y)
+    if len(xs) < 20:
+        return None
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def xembed_tray_owned():
+    """Whether an XEmbed tray owns the notification-area selection."""
+    import ctypes
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XGetSelectionOwner.restype = ctypes.c_ulong
+    x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    owned = bool(x.XGetSelectionOwner(display, x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)))
+    x.XCloseDisplay(display)
+    return owned
+
+
+def visible_window(name):
+    ids = sh("xdotool", "search", "--onlyvisible", "--name", "^" + name + "$").split()
+    return ids[0] if ids else None
+
+
+def click(x, y, button=1):
+    sh("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def menu_open(png):
+    """Whether the item's menu is drawn below the panel (the screen is black
+    there otherwise)."""
+    rows = pixels(png, (0, PANEL_HEIGHT + 4, 120, 60))
+    return sum(1 for row in rows for p in row if sum(p) > 600) > 500
+
+
+def choose_from_menu(x, y, position, shot):
+    """Right-clicks the item at (x, y) and picks the menu's entry at position
+    (1 = first) with the keyboard."""
+    click(x, y, 3)
+    wait_for(lambda: (screenshot(shot), menu_open(shot))[1], "the item's menu opens")
+    sh("xdotool", *(["key", "Down"] * position), "key", "Return")
+    wait_for(lambda: (screenshot(shot), not menu_open(shot))[1], "the menu closes")
+
+
+def start_feed_server(feedserver, root, logfile, lifetime=240):
+    import sys
+    proc = subprocess.Popen([sys.executable, feedserver, "--root", root, "--lifetime",
+                             str(lifetime), "--max-requests", "200"],
+                            stdout=subprocess.PIPE, stderr=logfile, text=True)
+    line = proc.stdout.readline()
+    if not line.startswith("PORT "):
+        raise Failure("feed server did not start: " + line)
+    return proc, int(line.split()[1])
