@@ -1,27 +1,41 @@
-// Feed download with libcurl's multi interface, so that the caller can keep
-// its windows alive while the network is slow.
+// Feed downloads with libcurl's multi interface, so that the caller can keep
+// its windows alive while the network is slow, and many feeds load at once.
 #include "FeedDownload.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include <curl/curl.h>
 
+#include "FeedEncoding.h"
+
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const char kProtocols[] = "http,https,ftp,file";
+// A server may not send the program to a local file.
+const char kRedirectProtocols[] = "http,https,ftp";
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+std::string SchemeOf(std::string_view address) {
+    std::string scheme;
+    for (char c : address.substr(0, address.find(':'))) scheme += Lower(c);
+    return scheme;
+}
+
 struct Sink {
-    std::string* body;
-    size_t maxBytes;
+    std::string* body = nullptr;
+    size_t maxBytes = 0;
     bool tooLarge = false;
 };
 
-// libcurl's own size limit only holds when the server announces a length.
+// libcurl's own size limit only holds when the server announces a length,
+// and it counts compressed bytes: this counts what the parser would get.
 size_t Receive(char* data, size_t size, size_t count, void* user) {
     Sink& sink = *static_cast<Sink*>(user);
     const size_t bytes = size * count;
@@ -43,17 +57,49 @@ void InitialiseCurl() {
     (void)done;
 }
 
+// "scheme://host:port", the unit for the per-host limit.
+std::string HostKey(const std::string& address) {
+    std::string key = SchemeOf(address) + "://";
+    CURLU* url = curl_url();
+    char* host = nullptr;
+    char* port = nullptr;
+    if (url && curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+        curl_url_get(url, CURLUPART_HOST, &host, 0);
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    }
+    if (host) {
+        for (const char* c = host; *c; ++c) key += Lower(*c);
+        key += ':';
+        if (port) key += port;
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return key;
+}
+
+std::string HeaderValue(CURL* easy, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return std::string();
+    std::string value = header->value;
+    // Kept in a line-based file: a value with line breaks or tabs is unusable.
+    if (value.find_first_of("\t\r\n") != std::string::npos) return std::string();
+    return value;
+}
+
 }  // namespace
+
+std::string DefaultUserAgent() { return "Quillane/" QUILLANE_VERSION; }
 
 bool IsSillyAddress(std::string_view address) {
     const size_t colon = address.find(':');
     if (colon == std::string_view::npos || colon == 0 || !IsAlpha(address[0])) return true;
-    std::string scheme;
     for (size_t i = 0; i < colon; ++i) {
         const char c = address[i];
         if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return true;
-        scheme += Lower(c);
     }
+    const std::string scheme = SchemeOf(address);
     const std::string_view rest = address.substr(colon + 1);
     if (scheme == "file") return rest.empty();
     if (scheme != "http" && scheme != "https" && scheme != "ftp") return true;
@@ -81,41 +127,111 @@ bool IsSillyAddress(std::string_view address) {
     return host.empty();
 }
 
-DownloadResult DownloadFeed(const std::string& address, const DownloadOptions& options,
-                            const std::function<bool()>& whileWaiting) {
-    DownloadResult result;
-    if (IsSillyAddress(address)) {
-        result.outcome = DownloadOutcome::SillyAddress;
-        return result;
-    }
-    InitialiseCurl();
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    if (!easy || !multi) {
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        result.detail = "libcurl could not be started";
-        return result;
-    }
-
+struct Downloads::Transfer {
+    int id = 0;
+    DownloadRequest request;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string url;  // the hop being fetched
+    std::string hostKey;
+    int redirects = 0;
+    bool permanentSoFar = true;
+    Clock::time_point deadline;
+    Sink sink;
     char errorText[CURL_ERROR_SIZE] = "";
-    Sink sink{&result.body, options.maxBytes};
+    DownloadResult result;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+};
+
+Downloads::Downloads(DownloadOptions options, DownloadLimits limits)
+    : options(std::move(options)), limits(limits) {
+    InitialiseCurl();
+    multi = curl_multi_init();
+}
+
+Downloads::~Downloads() {
+    for (auto& [easy, t] : running) curl_multi_remove_handle(multi, easy);
+    running.clear();
+    if (multi) curl_multi_cleanup(multi);
+}
+
+int Downloads::Add(DownloadRequest request) {
+    auto t = std::make_unique<Transfer>();
+    t->id = nextId++;
+    t->url = request.address;
+    t->request = std::move(request);
+    const int id = t->id;
+    if (IsSillyAddress(t->url)) {
+        t->result.outcome = DownloadOutcome::SillyAddress;
+        finished[id] = std::move(t->result);
+        justFinished.push_back(id);
+        return id;
+    }
+    t->hostKey = HostKey(t->url);
+    waiting.push_back(std::move(t));
+    return id;
+}
+
+void Downloads::Wake() {
+    if (multi) curl_multi_wakeup(multi);
+}
+
+void Downloads::StartWaiting() {
+    for (auto it = waiting.begin();
+         it != waiting.end() && static_cast<int>(running.size()) < limits.total;) {
+        Transfer& t = **it;
+        if (perHost[t.hostKey] >= limits.perHost) {
+            ++it;
+            continue;
+        }
+        std::unique_ptr<Transfer> owned = std::move(*it);
+        it = waiting.erase(it);
+        if (!Start(*owned)) {
+            owned->result.detail = "libcurl could not be started";
+            finished[owned->id] = std::move(owned->result);
+            justFinished.push_back(owned->id);
+            continue;
+        }
+        ++perHost[owned->hostKey];
+        running[owned->easy] = std::move(owned);
+    }
+}
+
+bool Downloads::Start(Transfer& t) {
+    if (!multi) return false;
+    t.easy = curl_easy_init();
+    if (!t.easy) return false;
+    CURL* easy = t.easy;
+    t.deadline = Clock::now() + std::chrono::seconds(options.totalSeconds);
+    t.sink = Sink{&t.result.body, options.maxBytes};
     const std::string caFile =
         options.caFile.empty() ? FromEnvironment("SSL_CERT_FILE") : options.caFile;
     const std::string caPath =
         options.caPath.empty() ? FromEnvironment("SSL_CERT_DIR") : options.caPath;
 
-    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-    // A redirect's own body goes to the parser; the user is told to check the address.
+    // Redirects are followed here, hop by hop, so that each hop is checked
+    // and a permanent move can be told from a temporary one.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(options.maxBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    // Every encoding this libcurl decodes (gzip, deflate, br, zstd).
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
+    if (!t.request.validators.etag.empty())
+        t.headers = curl_slist_append(t.headers,
+                                      ("If-None-Match: " + t.request.validators.etag).c_str());
+    if (!t.request.validators.lastModified.empty())
+        t.headers = curl_slist_append(
+            t.headers, ("If-Modified-Since: " + t.request.validators.lastModified).c_str());
+    if (t.headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // libcurl ignores these variables when it was built with a fixed bundle.
@@ -123,58 +239,150 @@ DownloadResult DownloadFeed(const std::string& address, const DownloadOptions& o
     if (!caPath.empty()) curl_easy_setopt(easy, CURLOPT_CAPATH, caPath.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_multi_add_handle(multi, easy);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t.sink);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText);
+    return curl_multi_add_handle(static_cast<CURLM*>(multi), easy) == CURLM_OK;
+}
 
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(options.totalSeconds);
-    bool aborted = false;
-    bool overtime = false;
-    int running = 1;
+void Downloads::Finish(std::unique_ptr<Transfer> t, DownloadOutcome outcome) {
+    curl_multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
+    --perHost[t->hostKey];
+    DownloadResult& r = t->result;
+    r.outcome = outcome;
+    r.address = t->url;
+    if (outcome != DownloadOutcome::Ok) r.body.clear();
+    // A move only counts once the feed was found at its new address.
+    if (outcome != DownloadOutcome::Ok && outcome != DownloadOutcome::NotModified)
+        r.movedTo.clear();
+    finished[t->id] = std::move(r);
+    justFinished.push_back(t->id);
+}
+
+void Downloads::Completed(void* easyHandle, int codeValue) {
+    auto it = running.find(easyHandle);
+    if (it == running.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    running.erase(it);
+    CURL* easy = t->easy;
+    const CURLcode code = static_cast<CURLcode>(codeValue);
+    DownloadResult& r = t->result;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+
+    if (code != CURLE_OK) {
+        if (t->sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            return Finish(std::move(t), DownloadOutcome::TooLarge);
+        if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
+            return Finish(std::move(t), DownloadOutcome::SillyAddress);
+        r.detail = t->errorText[0] ? t->errorText : curl_easy_strerror(code);
+        return Finish(std::move(t), DownloadOutcome::CouldNotConnect);
+    }
+
+    const std::string scheme = SchemeOf(t->url);
+    if (scheme != "http" && scheme != "https") return Finish(std::move(t), DownloadOutcome::Ok);
+    const long status = r.status;
+    const char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 ||
+                           status == 308) && location && *location;
+    if (redirect) {
+        r.redirectedTo = location;
+        if (t->redirects >= options.maxRedirects)
+            return Finish(std::move(t), DownloadOutcome::TooManyRedirects);
+        const std::string target = location;
+        const std::string next = SchemeOf(target);
+        if (IsSillyAddress(target) || (next != "http" && next != "https" && next != "ftp"))
+            return Finish(std::move(t), DownloadOutcome::RedirectRefused);
+        if (scheme == "https" && next != "https")
+            return Finish(std::move(t), DownloadOutcome::InsecureRedirect);
+        if (t->permanentSoFar && (status == 301 || status == 308)) r.movedTo = target;
+        else t->permanentSoFar = false;
+        // The next hop, on the same handle and within the same time limit.
+        curl_multi_remove_handle(static_cast<CURLM*>(multi), easy);
+        ++t->redirects;
+        t->url = target;
+        r.body.clear();
+        r.redirectedTo.clear();
+        curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kRedirectProtocols);
+        if (curl_multi_add_handle(static_cast<CURLM*>(multi), easy) != CURLM_OK) {
+            r.detail = "libcurl could not follow the redirect";
+            // Not in the multi handle any more: Finish's removal does nothing.
+            return Finish(std::move(t), DownloadOutcome::CouldNotConnect);
+        }
+        running[easy] = std::move(t);
+        return;
+    }
+
+    if (status == 304) return Finish(std::move(t), DownloadOutcome::NotModified);
+    if (status == 410) return Finish(std::move(t), DownloadOutcome::Gone);
+    if (status >= 400) {
+        if (status == 429 || status == 503) {
+            curl_off_t wait = -1;
+            if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
+                r.retryAt = static_cast<int64_t>(std::time(nullptr)) + wait;
+        }
+        r.detail = "the server answered " + std::to_string(status);
+        return Finish(std::move(t), DownloadOutcome::CouldNotConnect);
+    }
+    if (status >= 200 && status < 300) {
+        r.validators.etag = HeaderValue(easy, "ETag");
+        r.validators.lastModified = HeaderValue(easy, "Last-Modified");
+    }
+    const char* type = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        r.charset = CharsetOfContentType(type);
+    Finish(std::move(t), DownloadOutcome::Ok);
+}
+
+std::vector<int> Downloads::Run(int waitMs) {
+    StartWaiting();
+    CURLM* m = static_cast<CURLM*>(multi);
+    if (m) {
+        int active = 0;
+        curl_multi_perform(m, &active);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &queued))
+            if (msg->msg == CURLMSG_DONE) Completed(msg->easy_handle, msg->data.result);
+        const Clock::time_point now = Clock::now();
+        std::vector<void*> late;
+        for (auto& [easy, t] : running)
+            if (now >= t->deadline) late.push_back(easy);
+        for (void* easy : late) {
+            std::unique_ptr<Transfer> t = std::move(running[easy]);
+            running.erase(easy);
+            Finish(std::move(t), DownloadOutcome::TooSlow);
+        }
+    }
+    std::vector<int> done;
+    done.swap(justFinished);
+    if (!done.empty()) {
+        StartWaiting();
+        return done;
+    }
+    // Short waits, so that the caller's events are let through often.
+    if (m) curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
+    return done;
+}
+
+DownloadResult Downloads::Take(int id) {
+    auto it = finished.find(id);
+    if (it == finished.end()) return DownloadResult();
+    DownloadResult r = std::move(it->second);
+    finished.erase(it);
+    return r;
+}
+
+DownloadResult DownloadFeed(const DownloadRequest& request, const DownloadOptions& options,
+                            const std::function<bool()>& whileWaiting) {
+    Downloads downloads(options, DownloadLimits{1, 1});
+    const int id = downloads.Add(request);
     while (true) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0) break;
+        for (int done : downloads.Run(20))
+            if (done == id) return downloads.Take(id);
         if (whileWaiting && !whileWaiting()) {
-            aborted = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            overtime = true;
-            break;
-        }
-        // Short waits, so that the caller's events are let through often.
-        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
-    }
-
-    bool finished = false;
-    CURLcode code = CURLE_OK;
-    int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
-        if (m->msg == CURLMSG_DONE) {
-            finished = true;
-            code = m->data.result;
+            DownloadResult aborted;
+            aborted.outcome = DownloadOutcome::Aborted;
+            return aborted;
         }
     }
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-
-    if (aborted) {
-        result.outcome = DownloadOutcome::Aborted;
-    } else if (overtime) {
-        result.outcome = DownloadOutcome::TooSlow;
-    } else if (finished && code == CURLE_OK) {
-        result.outcome = DownloadOutcome::Ok;
-        return result;
-    } else if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.outcome = DownloadOutcome::TooLarge;
-    } else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
-        result.outcome = DownloadOutcome::SillyAddress;
-    } else {
-        result.outcome = DownloadOutcome::CouldNotConnect;
-        result.detail = errorText[0] ? errorText : curl_easy_strerror(code);
-    }
-    result.body.clear();
-    return result;
 }

@@ -1,17 +1,29 @@
-// Downloading one feed body over HTTP, HTTPS, FTP or from a local file, with
-// libcurl, bounded in time and size.
+// Downloading feed bodies over HTTP, HTTPS, FTP or from local files with
+// libcurl: bounded in time and size, following redirects hop by hop, asking
+// only for what changed, and many at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// "Quillane/" and the program's version.
+std::string DefaultUserAgent();
 
 struct DownloadOptions {
     long connectTimeoutSeconds = 10;  // no connection within this: a failure
     long stallSeconds = 10;           // no data for this long: a failure
     long totalSeconds = 60;           // the whole download, however it trickles
-    size_t maxBytes = 32u << 20;      // the body, whatever the server announces
+    size_t maxBytes = 32u << 20;      // the body as decoded, whatever the server announces
+    int maxRedirects = 5;
+    // Some servers refuse requests that do not name their client.
+    std::string userAgent = DefaultUserAgent();
     // Certificate authorities to trust. Empty: the files named by the
     // standard OpenSSL variables SSL_CERT_FILE and SSL_CERT_DIR when set,
     // else libcurl's own default. Verification is never switched off.
@@ -19,28 +31,103 @@ struct DownloadOptions {
     std::string caPath;
 };
 
+// How many downloads run at once, in all and towards one host and port.
+struct DownloadLimits {
+    int total = 6;
+    int perHost = 2;
+};
+
+// The validators of a response, sent back as If-None-Match and
+// If-Modified-Since so that an unchanged feed is not sent again.
+struct FeedValidators {
+    std::string etag;
+    std::string lastModified;
+    bool empty() const { return etag.empty() && lastModified.empty(); }
+    bool operator==(const FeedValidators& o) const {
+        return etag == o.etag && lastModified == o.lastModified;
+    }
+};
+
+struct DownloadRequest {
+    std::string address;
+    FeedValidators validators;
+};
+
 enum class DownloadOutcome {
-    Ok,              // body holds what the server sent (also for a 1xx-3xx status)
-    SillyAddress,    // refused before any network activity
-    CouldNotConnect, // no connection, no data in time, or a 4xx/5xx status
-    TooSlow,         // the whole download took longer than totalSeconds
-    TooLarge,        // the body went past maxBytes
-    Aborted,         // whileWaiting asked to stop
+    Ok,               // body holds what the server sent (also a 1xx-3xx status)
+    NotModified,      // 304: nothing changed since the validators were given
+    SillyAddress,     // refused before any network activity
+    CouldNotConnect,  // no connection, no data in time, or a 4xx/5xx status
+    Gone,             // 410: the feed no longer exists
+    TooSlow,          // the whole download took longer than totalSeconds
+    TooLarge,         // the decoded body went past maxBytes
+    InsecureRedirect, // a redirect from HTTPS to an address that is not HTTPS
+    RedirectRefused,  // a redirect to a scheme other than http, https and ftp
+    TooManyRedirects, // more than maxRedirects redirects
+    Aborted,          // the caller asked to stop
 };
 
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::CouldNotConnect;
-    long status = 0;     // the HTTP status, 0 for other schemes or no response
-    std::string body;
+    long status = 0;     // the last HTTP status, 0 for other schemes or no response
+    std::string body;    // for Ok only
     std::string detail;  // libcurl's reason for a failure
+    std::string address;       // where the last response came from, after redirects
+    std::string movedTo;       // where the leading permanent redirects (301, 308) led
+    std::string redirectedTo;  // the redirect that was not followed
+    FeedValidators validators; // of a 2xx response
+    std::string charset;       // of the response's Content-Type
+    int64_t retryAt = 0;       // a 429 or 503 asked not to be asked before (Unix time)
 };
 
 // True when address cannot be fetched at all: no scheme, a scheme other than
 // http, https, ftp and file, or no host where the scheme needs one.
 bool IsSillyAddress(std::string_view address);
 
+// Runs many downloads on one libcurl multi handle, started in the order they
+// were added as the limits allow, so that one slow server holds up nobody.
+// Every call but Wake comes from one thread.
+class Downloads {
+public:
+    explicit Downloads(DownloadOptions options, DownloadLimits limits = {});
+    ~Downloads();
+    Downloads(const Downloads&) = delete;
+    Downloads& operator=(const Downloads&) = delete;
+
+    // Queues a download; returns its id.
+    int Add(DownloadRequest request);
+    // Moves the downloads along, waiting at most waitMs for the network when
+    // none finished. Returns the ids of the downloads that finished.
+    std::vector<int> Run(int waitMs);
+    // The result of a finished download, handed over once.
+    DownloadResult Take(int id);
+    // Ends a wait of Run early; safe from any thread.
+    void Wake();
+
+private:
+    struct Transfer;
+    void StartWaiting();
+    bool Start(Transfer& t);
+    void Finish(std::unique_ptr<Transfer> t, DownloadOutcome outcome);
+    void Completed(void* easy, int code);
+
+    DownloadOptions options;
+    DownloadLimits limits;
+    void* multi = nullptr;
+    int nextId = 1;
+    std::deque<std::unique_ptr<Transfer>> waiting;
+    std::map<void*, std::unique_ptr<Transfer>> running;
+    std::map<std::string, int> perHost;
+    std::map<int, DownloadResult> finished;
+    std::vector<int> justFinished;  // finished since Run last returned
+};
+
 // Downloads address into memory. whileWaiting runs repeatedly while the
 // transfer waits for the network (the GUI lets its events through there);
 // returning false aborts the download at once.
-DownloadResult DownloadFeed(const std::string& address, const DownloadOptions& options,
+DownloadResult DownloadFeed(const DownloadRequest& request, const DownloadOptions& options,
                             const std::function<bool()>& whileWaiting);
+inline DownloadResult DownloadFeed(const std::string& address, const DownloadOptions& options,
+                                   const std::function<bool()>& whileWaiting) {
+    return DownloadFeed(DownloadRequest{address, {}}, options, whileWaiting);
+}

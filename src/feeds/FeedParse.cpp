@@ -7,9 +7,9 @@
 #include <vector>
 
 #include <expat.h>
-#include <wx/strconv.h>
 #include <wx/xml/xml.h>
 
+#include "FeedEncoding.h"
 #include "standalones.h"
 
 namespace {
@@ -155,30 +155,25 @@ void XMLCALL ProcessingInstruction(void* data, const XML_Char* target, const XML
         b.Attach(new wxXmlNode(wxXML_PI_NODE, FromUtf8(target), FromUtf8(s), b.Line()));
 }
 
-// Single-byte encodings that expat does not know itself (windows-1252,
-// KOI8-R, ...) are mapped through the toolkit's converters, as its own loader
-// does.
-int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-    wxCSConv conv(FromUtf8(name));
-    if (!conv.IsOk()) return XML_STATUS_ERROR;
-    info->map[0] = 0;
-    for (int i = 1; i < 256; ++i) {
-        const char mb[2] = {static_cast<char>(i), 0};
-        wchar_t wc[4];
-        info->map[i] = conv.MB2WC(wc, mb, 4) == wxCONV_FAILED ? -1 : static_cast<int>(wc[0]);
-    }
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return XML_STATUS_OK;
-}
-
 }  // namespace
 
-bool ParseFeedDocument(std::string_view body, wxXmlDocument& doc, wxString* error) {
+bool ParseFeedDocument(std::string_view body, wxXmlDocument& doc, wxString* error,
+                       std::string_view httpCharset) {
+    BodyConversion conversion = PrepareBodyForParser(body, httpCharset);
+    if (conversion.result == BodyEncoding::Unknown || conversion.result == BodyEncoding::Invalid) {
+        if (error)
+            *error = wxString::Format(conversion.result == BodyEncoding::Unknown
+                                          ? wxT("the encoding '%s' is unknown")
+                                          : wxT("the document is no valid %s text"),
+                                      FromUtf8(conversion.encoding.c_str()));
+        return false;
+    }
+    const bool converted = conversion.result == BodyEncoding::Converted;
+    if (converted) body = conversion.utf8;
     Builder b;
     b.textBudget = body.size() + kExpansionAllowance;
-    b.parser = XML_ParserCreate(nullptr);
+    // For a converted body the declaration still names the old encoding.
+    b.parser = XML_ParserCreate(converted ? "UTF-8" : nullptr);
     if (!b.parser) {
         if (error) *error = wxT("out of memory");
         return false;
@@ -189,7 +184,6 @@ bool ParseFeedDocument(std::string_view body, wxXmlDocument& doc, wxString* erro
     XML_SetCdataSectionHandler(b.parser, StartCdata, EndCdata);
     XML_SetCommentHandler(b.parser, Comment);
     XML_SetProcessingInstructionHandler(b.parser, ProcessingInstruction);
-    XML_SetUnknownEncodingHandler(b.parser, UnknownEncoding, nullptr);
     // No external entity handler is set, so external entities are never read.
     XML_SetParamEntityParsing(b.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 

@@ -20,6 +20,10 @@ constexpr size_t kMaxFeedDepth = 1024;
 // document are expanded (with expat's amplification limit and a cap on the
 // expanded text). External entities are never read: a reference to one, or
 // to an entity left undefined by a document with an external DTD, adds
-// nothing. Returns false, with a reason in error when given, if the body is
-// not a well-formed document or breaks a limit; doc is then left as it was.
-bool ParseFeedDocument(std::string_view body, wxXmlDocument& doc, wxString* error = nullptr);
+// nothing. Encodings expat lacks are converted first (FeedEncoding.h), with
+// httpCharset, the charset the server named, for a body that declares none.
+// Returns false, with a reason in error when given, if the body is not a
+// well-formed document, is in an unknown encoding or breaks a limit; doc is
+// then left as it was.
+bool ParseFeedDocument(std::string_view body, wxXmlDocument& doc, wxString* error = nullptr,
+                       std::string_view httpCharset = {});

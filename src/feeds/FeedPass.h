@@ -2,8 +2,9 @@
 // while the pass waits for the network.
 #pragma once
 
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 #include "Article.h"
 
@@ -17,8 +18,12 @@ public:
     // A feed listed n times is fetched n times.
     int Next(const ArticleList& feeds) const;
     void Fetched(const Article& feed);
+    // The feed list now names from's feeds by the address to (a permanent
+    // redirect): those fetched stay fetched.
+    void Moved(const std::string& from, const std::string& to);
 
 private:
-    static std::string Key(const Article& feed);
-    std::unordered_map<std::string, int> fetched;
+    using Key = std::pair<std::string, std::string>;  // link, title
+    static Key KeyOf(const Article& feed) { return {feed.link, feed.title}; }
+    std::map<Key, int> fetched;
 };

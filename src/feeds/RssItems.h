@@ -1,9 +1,11 @@
-// RSS item extraction: the walk that finds "item" elements in a parsed feed
-// and merges them into the archive.
+// Item extraction: the walk that finds RSS "item" and Atom "entry" elements
+// in a parsed feed, and the merge of what it found into the archive. The walk
+// touches only the document, so it can run away from the archive's thread.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -11,12 +13,39 @@
 
 class wxXmlNode;
 
+// One item or entry as the archive will hold it: the link normalised, the
+// title tagged with the feed's name.
+struct FeedItem {
+    std::string link;
+    std::string title;
+    std::string description;
+    std::string creator;
+    // The link as earlier versions stored it, leading blanks kept, when that
+    // differs: an article archived under it is this item.
+    std::string earlierLink;
+};
+
+// What the walk of one document found, in document order, and the lines of
+// its node-by-node trace when they were asked for.
+struct FeedItems {
+    std::vector<FeedItem> items;
+    std::vector<wxString> trace;
+};
+
+struct ItemWalkOptions {
+    // Build the trace; left off when nobody reads it, so that large
+    // documents do not pay for it.
+    bool trace = false;
+    // Where the document came from, for relative Atom links.
+    std::string documentAddress;
+};
+
 struct ItemMergeHooks {
-    // Receives the node-by-node trace; leave empty when nobody reads it, so
-    // large documents do not pay for building it.
+    // Receives the node-by-node trace; leave empty when nobody reads it.
     std::function<void(const wxString&)> trace;
     // The archive limit at the moment of an addition; negative when it is off.
     std::function<int()> archiveLimit;
+    std::string documentAddress;
 };
 
 // The text of node's first child named childName, trailing white space
@@ -34,8 +63,16 @@ std::string NormaliseLink(std::string link);
 std::string NormaliseLinkKeepingLeadingBlanks(std::string link);
 
 // Walks the run of siblings starting at node and everything below it, and
-// appends each new "item" to archive with its title tagged "(" + feedName +
-// ") ". Items whose link is already archived are skipped; items nested in an
-// item are not looked at. Returns the number of articles added.
+// collects each "item" and each Atom entry with its title tagged "(" +
+// feedName + ") ". Nothing nested in an item or entry is looked at.
+FeedItems ExtractItems(wxXmlNode* node, const wxString& feedName, const ItemWalkOptions& options);
+
+// Appends each item whose link is not archived yet, in order, trimming the
+// archive to archiveLimit() after each addition when that is not negative.
+// Returns the number of articles added.
+int MergeFeedItems(std::vector<FeedItem>& items, ArticleList& archive,
+                   const std::function<int()>& archiveLimit);
+
+// ExtractItems and MergeFeedItems in one step, with the trace handed to hooks.
 int MergeItems(wxXmlNode* node, const wxString& feedName, ArticleList& archive,
                const ItemMergeHooks& hooks);

@@ -30,19 +30,34 @@ LoadResult FeedListFile::Load(const std::string& path, ArticleList& feeds) {
 }
 
 FileResult FeedListFile::Save(const std::string& path, ArticleList& feeds) {
-    // Where each loaded record is now: the lists only grow at the end, lose
-    // records and are sanitised, so an in-order match finds them again.
-    std::vector<int> now(static_cast<size_t>(loaded.GetCount()) + 1, -1);
+    // Where each loaded record is now: the list only grows at the end, loses
+    // records and changes a feed's address in place (a permanent redirect),
+    // so an in-order match finds them again.
+    const size_t count = static_cast<size_t>(loaded.GetCount());
+    std::vector<int> now(count + 1, -1);
     now.back() = feeds.GetCount();
+    std::vector<bool> taken(static_cast<size_t>(feeds.GetCount()), false);
     int next = 0;
-    for (int k = 0; k < loaded.GetCount(); ++k) {
-        const Article& was = loaded[k];
+    for (size_t k = 0; k < count; ++k) {
+        const Article& was = loaded[static_cast<int>(k)];
         for (int j = next; j < feeds.GetCount(); ++j) {
             if (feeds[j].link == was.link && feeds[j].title == was.title) {
-                now[static_cast<size_t>(k)] = j;
+                now[k] = j;
+                taken[static_cast<size_t>(j)] = true;
                 next = j + 1;
                 break;
             }
+        }
+    }
+    // A record not found whose place holds an unmatched one of the same name
+    // is that record with a new address.
+    for (size_t k = 0; k < count; ++k) {
+        if (now[k] >= 0) continue;
+        const int j = k == 0 ? 0 : (now[k - 1] >= 0 ? now[k - 1] + 1 : -1);
+        if (j >= 0 && j < feeds.GetCount() && !taken[static_cast<size_t>(j)] &&
+            feeds[j].title == loaded[static_cast<int>(k)].title) {
+            now[k] = j;
+            taken[static_cast<size_t>(j)] = true;
         }
     }
     // A kept line goes in front of the first of its followers still listed.

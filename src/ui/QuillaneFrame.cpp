@@ -43,6 +43,9 @@ wxBEGIN_EVENT_TABLE(QuillaneFrame, wxFrame)
     EVT_CHECKBOX(ID_CHECKBOXDESCRIPTION, QuillaneFrame::checkBoxTitleClick)
     EVT_CHECKBOX(ID_CHECKBOXTITLE, QuillaneFrame::checkBoxTitleClick)
     EVT_TEXT_ENTER(ID_EDITFILTER, QuillaneFrame::editFilterEnter)
+    EVT_CONTEXT_MENU(QuillaneFrame::listBoxFeedsContextMenu)
+    EVT_MENU(ID_MENUEXPORTOPML, QuillaneFrame::menuExportOpmlClick)
+    EVT_MENU(ID_MENUIMPORTOPML, QuillaneFrame::menuImportOpmlClick)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -214,6 +217,7 @@ void QuillaneFrame::CreateGUIControls() {
     }
     LoadFeeds();
     RefillFeedList();
+    LoadFeedStates();
 
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();
     LoadTrayImage(iconSome, PicturePath(wxT("some.gif")), wxColour(46, 158, 62));

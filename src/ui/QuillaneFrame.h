@@ -10,7 +10,10 @@
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <wx/frame.h>
 #include <wx/icon.h>
@@ -18,13 +21,17 @@
 
 #include "Article.h"
 #include "FeedDownload.h"
+#include "FeedFetcher.h"
 #include "FeedListFile.h"
+#include "FeedState.h"
 #include "TrayIcon.h"
 #include "gui_Prompts.h"
 
+class FeedPassProgress;
 class htmlFrame;
 class wxButton;
 class wxCheckBox;
+class wxContextMenuEvent;
 class wxListBox;
 class wxPanel;
 class wxSpinCtrl;
@@ -65,6 +72,10 @@ public:
     void buttonNewFeedClick(wxCommandEvent& event);
     void buttonRemoveFeedClick(wxCommandEvent& event);
     void checkBoxLimitClick(wxCommandEvent& event);
+    // The feed list's context menu: the feed list as OPML, out and in.
+    void listBoxFeedsContextMenu(wxContextMenuEvent& event);
+    void menuExportOpmlClick(wxCommandEvent& event);
+    void menuImportOpmlClick(wxCommandEvent& event);
     // Write archive to "User/master.txt" / feeds to "User/feeds.txt"; every
     // part of the program saves through these so a failure reaches the log
     // and the tray.
@@ -205,8 +216,14 @@ public:
     void ShowTrayState(const wxIcon& image, const wxString& tooltip);
     const wxIcon* trayImage = nullptr;
     wxString trayTooltip;
-    // Limits of every feed download.
+    // Limits of every feed download, and how many run at once.
     DownloadOptions downloadOptions;
+    DownloadLimits downloadLimits;
+    // What is known about each feed between updates ("User/feedstate.txt"):
+    // validators for conditional requests, and waits servers asked for.
+    FeedStates feedStates;
+    void LoadFeedStates();
+    void SaveFeedStates();
 
     // --- Page additions ---
     // The page's bytes and its text, kept between refreshes: fresh memory costs
@@ -229,6 +246,20 @@ private:
     // waits for the pass; and the common end of both kinds of pass.
     bool LetEventsThrough();
     void FinishPass(const wxString& failedFormat);
+    // A pass queues the downloads of all its feeds at its start; each feed's
+    // turn, in list order, then waits for its own download and merges it.
+    void StartFetches(const ArticleList& list);
+    void EndFetches();
+    bool AwaitFetch(const Article& feed, FeedFetch& fetch);
+    std::unique_ptr<FeedFetcher> MakeFetcher();
+    FeedFetchRequest FetchRequestFor(const Article& feed) const;
+    bool IsWaiting(const Article& feed) const;
+    int ArchiveLimit() const;
+    void MergeFetchedItems(FeedItems& found);
+    void FeedMovedPermanently(const std::string& from, const std::string& to);
+    std::unique_ptr<FeedFetcher> passFetcher;
+    std::multimap<std::pair<std::string, std::string>, int> passFetches;  // (link, title) -> id
+    FeedPassProgress* passProgress = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

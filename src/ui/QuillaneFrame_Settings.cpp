@@ -1,19 +1,24 @@
 // QuillaneFrame: the settings file "User/config.txt", loading and saving the
-// archive and the feed list, adding and removing feeds, and the archive limit
-// switch.
+// archive and the feed list and their failed saves, adding and removing
+// feeds, OPML export and import, and the archive limit switch.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "Configuration.h"
+#include "Opml.h"
 #include "QuillaneFrame.h"
 #include "SafeFile.h"
+#include "ids.h"
 #include "standalones.h"
 
 namespace {
@@ -21,6 +26,7 @@ namespace {
 const wxString kArchivePath = wxT("User/master.txt");
 const wxString kFeedsPath = wxT("User/feeds.txt");
 const char kConfigPath[] = "User/config.txt";
+const wxString kOpmlWildcard = wxT("OPML files (*.opml;*.xml)|*.opml;*.xml|All files|*");
 
 std::string Path(const wxString& path) { return std::string(path.fn_str()); }
 
@@ -37,6 +43,19 @@ Configuration SettingsOf(const QuillaneFrame& frame) {
     values.limit = frame.checkBoxLimit->IsChecked();
     values.limitValue = frame.spinLimit->GetValue();
     return values;
+}
+
+// The whole file, or why it could not be read (in the words of strerror).
+FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return FileResult::Failure(std::strerror(errno));
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    const int failed = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (failed) return FileResult::Failure(std::strerror(failed));
+    return FileResult();
 }
 
 }  // namespace
@@ -222,4 +241,54 @@ void QuillaneFrame::ReportListLoad(const LoadResult& loaded, const wxString& pat
                                    path);
     }
     Log(report);
+}
+
+void QuillaneFrame::listBoxFeedsContextMenu(wxContextMenuEvent& event) {
+    if (event.GetEventObject() != listBoxFeeds) {
+        event.Skip();
+        return;
+    }
+    wxMenu menu;
+    menu.Append(ID_MENUEXPORTOPML, wxT("Export feeds as OPML..."));
+    menu.Append(ID_MENUIMPORTOPML, wxT("Import feeds from OPML..."));
+    PopupMenu(&menu);
+}
+
+void QuillaneFrame::menuExportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
+    const wxString path = prompts->AskFile(wxT("Export the feed list as OPML"), kOpmlWildcard,
+                                           true, wxT("feeds.opml"));
+    if (path.empty()) return;
+    const FileResult written = WriteFileAtomically(Path(path), WriteOpml(feeds));
+    if (!written) {
+        prompts->ShowMessage(ToWx(written.error), wxT("Export failed"), wxOK | wxICON_ERROR);
+        return;
+    }
+    Log(wxString::Format(wxT("Exported %d feeds to '%s'."), feeds.GetCount(), path));
+}
+
+void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
+    const wxString path = prompts->AskFile(wxT("Import feeds from OPML"), kOpmlWildcard, false,
+                                           wxEmptyString);
+    if (path.empty()) return;
+    std::string bytes;
+    const FileResult read = ReadWholeFile(Path(path), bytes);
+    const OpmlRead opml = read ? ReadOpml(bytes) : OpmlRead{false, read.error, {}};
+    if (!opml.ok) {
+        prompts->ShowMessage(wxString::Format(wxT("Could not import feeds from '%s': %s. The "
+                                                  "feed list was not changed."),
+                                              path, ToWx(opml.error)),
+                             wxT("Import failed"), wxOK | wxICON_ERROR);
+        return;
+    }
+    const OpmlImport counts = AddOpmlFeeds(opml.feeds, feeds);
+    if (counts.added > 0) {
+        SaveFeeds();
+        RefillFeedList();
+    }
+    const wxString report = wxString::Format(
+        wxT("Imported %d feeds from '%s'; skipped %d that were already listed or had no "
+            "address."),
+        counts.added, path, counts.skipped);
+    Log(report);
+    prompts->ShowMessage(report, wxT("Import"), wxOK | wxICON_INFORMATION);
 }

@@ -1,16 +1,27 @@
 // QuillaneFrame: update passes, feed downloads, item extraction and the tray status.
+#include <ctime>
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
-#include <wx/log.h>
+#include <wx/datetime.h>
 #include <wx/spinctrl.h>
 #include <wx/xml/xml.h>
 
-#include "FeedParse.h"
 #include "FeedPass.h"
 #include "QuillaneFrame.h"
 #include "RssItems.h"
 #include "ids.h"
 #include "standalones.h"
+
+namespace {
+
+const char kFeedStatePath[] = "User/feedstate.txt";
+
+wxString TimeText(int64_t when) {
+    return wxDateTime(static_cast<time_t>(when)).Format(wxDefaultDateTimeFormat);
+}
+
+}  // namespace
 
 void QuillaneFrame::Fetch() {
     wxCommandEvent request(wxEVT_BUTTON, ID_BUTTONUBERFETCH);
@@ -41,11 +52,17 @@ void QuillaneFrame::buttonUberFetchClick(wxCommandEvent& WXUNUSED(event)) {
     pukedFeeds.Clear();
     timerFetchSingle->Stop();
     FeedPassProgress progress;
+    passProgress = &progress;
+    StartFetches(feeds);
     for (int i; !quitRequested && (i = progress.Next(feeds)) >= 0;) {
         const Article feed = feeds[i];
-        FetchSingleFeed(feed);
+        // Counted first, so that a feed whose address changes while it is
+        // fetched stays counted under its new address.
         progress.Fetched(feed);
+        FetchSingleFeed(feed);
     }
+    passProgress = nullptr;
+    EndFetches();
     FinishPass(wxT("Finished. %i feeds failed. Retry in 30 seconds..."));
 }
 
@@ -58,11 +75,14 @@ void QuillaneFrame::timerFetchSingleTimer(wxTimerEvent& WXUNUSED(event)) {
     for (const Article& feed : pukedFeeds.Items())
         retry.Append(feed.link, feed.title, " ", " ", "enabled");
     pukedFeeds.Clear();
+    StartFetches(retry);
     for (int i = 0; i < retry.GetCount() && !quitRequested; ++i) FetchSingleFeed(retry[i]);
+    EndFetches();
     FinishPass(wxT("%i feeds still failed. Next try in 30 seconds..."));
 }
 
 void QuillaneFrame::FinishPass(const wxString& failedFormat) {
+    SaveFeedStates();
     if (quitRequested) {
         // Quit was deferred while the pass ran; it saves and tears down now
         // that nothing uses the lists, the icon or the article window.
@@ -83,6 +103,67 @@ void QuillaneFrame::FinishPass(const wxString& failedFormat) {
     FilterAndShow();
 }
 
+FeedFetchRequest QuillaneFrame::FetchRequestFor(const Article& feed) const {
+    FeedFetchRequest request;
+    request.download.address = feed.link;
+    // An empty archive was started afresh (or lost): ask for everything again.
+    if (archive.GetCount() > 0) request.download.validators = feedStates.ValidatorsOf(feed.link);
+    request.feedName = ToWx(feed.title);
+    return request;
+}
+
+std::unique_ptr<FeedFetcher> QuillaneFrame::MakeFetcher() {
+    auto fetcher = std::make_unique<FeedFetcher>(downloadOptions, downloadLimits);
+    fetcher->traceWanted = [this] { return checkBoxUberdebug->IsChecked(); };
+    return fetcher;
+}
+
+bool QuillaneFrame::IsWaiting(const Article& feed) const {
+    return feedStates.NotBefore(feed.link) > static_cast<int64_t>(std::time(nullptr));
+}
+
+void QuillaneFrame::StartFetches(const ArticleList& list) {
+    passFetcher = MakeFetcher();
+    passFetches.clear();
+    for (const Article& feed : list.Items()) {
+        if (IsSillyAddress(feed.link) || IsWaiting(feed)) continue;
+        passFetches.emplace(std::make_pair(feed.link, feed.title),
+                            passFetcher->Add(FetchRequestFor(feed)));
+    }
+}
+
+void QuillaneFrame::EndFetches() {
+    // Downloads of feeds removed during the pass are dropped unread.
+    passFetches.clear();
+    passFetcher.reset();
+}
+
+bool QuillaneFrame::AwaitFetch(const Article& feed, FeedFetch& fetch) {
+    std::unique_ptr<FeedFetcher> own;
+    FeedFetcher* fetcher = passFetcher.get();
+    if (!fetcher) {
+        own = MakeFetcher();
+        fetcher = own.get();
+    }
+    int id = -1;
+    auto queued = passFetches.find(std::make_pair(feed.link, feed.title));
+    if (fetcher == passFetcher.get() && queued != passFetches.end()) {
+        id = queued->second;
+        passFetches.erase(queued);
+    } else {
+        id = fetcher->Add(FetchRequestFor(feed));  // added to the list during the pass
+    }
+    // Without waiting: downloads that finished while the feeds before were
+    // merged free their places for the next ones.
+    fetcher->Run(0);
+    while (!fetcher->Ready(id)) {
+        if (!LetEventsThrough()) return false;
+        fetcher->Run(20);
+    }
+    fetch = fetcher->Take(id);
+    return true;
+}
+
 void QuillaneFrame::FetchSingleFeed(Article feed) {
     const wxString name = ToWx(feed.title);
     const wxString address = ToWx(feed.link);
@@ -93,12 +174,22 @@ void QuillaneFrame::FetchSingleFeed(Article feed) {
         Log(silly);
         return;
     }
+    if (IsWaiting(feed)) {
+        Debug(wxString::Format(wxT("Not asking %s again before %s, as its server asked."),
+                               address, TimeText(feedStates.NotBefore(feed.link))),
+              0);
+        AddToPuked(feed);
+        return;
+    }
     if (!LetEventsThrough()) return;
 
-    DownloadResult download =
-        DownloadFeed(feed.link, downloadOptions, [this] { return LetEventsThrough(); });
+    FeedFetch fetch;
+    if (!AwaitFetch(feed, fetch)) return;
+    if (!LetEventsThrough()) return;
+    const DownloadResult& download = fetch.download;
     switch (download.outcome) {
         case DownloadOutcome::Ok:
+        case DownloadOutcome::NotModified:
             break;
         case DownloadOutcome::Aborted:
             return;
@@ -110,6 +201,24 @@ void QuillaneFrame::FetchSingleFeed(Article feed) {
                                  address,
                                  static_cast<unsigned long>(downloadOptions.maxBytes >> 20)));
             return;
+        case DownloadOutcome::Gone:
+            Log(address + wxT(" is gone: its server answered 410 Gone, so it is not retried. "
+                              "Remove it from the feed list, or add the feed's new address."));
+            return;
+        case DownloadOutcome::InsecureRedirect:
+            Log(wxT("Refused the redirect of ") + address + wxT(" to ") +
+                ToWx(download.redirectedTo) +
+                wxT(": it leaves HTTPS for an address that is not encrypted."));
+            return;
+        case DownloadOutcome::RedirectRefused:
+            Log(wxT("Refused the redirect of ") + address + wxT(" to ") +
+                ToWx(download.redirectedTo) + wxT(": only http, https and ftp addresses are followed."));
+            return;
+        case DownloadOutcome::TooManyRedirects:
+            Log(wxString::Format(wxT("%s redirects more than %d times; not followed past %s."),
+                                 address, downloadOptions.maxRedirects,
+                                 ToWx(download.redirectedTo)));
+            return;
         case DownloadOutcome::TooSlow:
             Log(wxString::Format(wxT("Stopped downloading %s: it took longer than %li seconds."),
                                  address, downloadOptions.totalSeconds));
@@ -117,27 +226,50 @@ void QuillaneFrame::FetchSingleFeed(Article feed) {
             AddToPuked(feed);
             return;
         case DownloadOutcome::CouldNotConnect:
+            if (download.retryAt > 0) {
+                feedStates.SetNotBefore(feed.link, download.retryAt);
+                Debug(wxString::Format(wxT("%s answered %ld and asked not to be asked again "
+                                           "before %s."),
+                                       address, download.status, TimeText(download.retryAt)),
+                      0);
+            }
             Debug(wxT("Could not connect."), 0);
             AddToPuked(feed);
             return;
     }
 
-    wxXmlDocument document;
-    bool parsed;
-    {
-        wxLogNull quiet;
-        parsed = ParseFeedDocument(download.body, document);
+    if (download.outcome == DownloadOutcome::Ok) {
+        if (!fetch.parsed) {
+            Log(wxT("Invalid XML file at ") + address +
+                wxT(". Try checking the address in your browser (and make sure it's not "
+                    "automatically redirecting you)."));
+            return;
+        }
+        for (const wxString& line : fetch.items.trace) Debug(line, 1);
+        MergeFetchedItems(fetch.items);
+        SaveArchive();
+    } else {
+        Debug(wxT("Unchanged since the last update."), 0);
     }
-    download.body.clear();
-    if (!parsed) {
-        Log(wxT("Invalid XML file at ") + address +
-            wxT(". Try checking the address in your browser (and make sure it's not "
-                "automatically redirecting you)."));
-        return;
+    std::string kept = feed.link;
+    if (!download.movedTo.empty() && download.movedTo != feed.link) {
+        FeedMovedPermanently(feed.link, download.movedTo);
+        kept = download.movedTo;
     }
-    wxString feedName = name;
-    RecursivelyLoopOverNodes(document.GetRoot(), feedName);
-    SaveArchive();
+    feedStates.SetNotBefore(kept, 0);
+    if (download.outcome == DownloadOutcome::Ok) feedStates.SetValidators(kept, download.validators);
+}
+
+void QuillaneFrame::FeedMovedPermanently(const std::string& from, const std::string& to) {
+    ArticleList moved;
+    for (const Article& f : feeds.Items())
+        moved.Append(f.link == from ? to : f.link, f.title, f.description, f.creator, f.state);
+    feeds = std::move(moved);
+    SaveFeeds();
+    feedStates.Move(from, to);
+    if (passProgress) passProgress->Moved(from, to);
+    Log(ToWx(from) + wxT(" moved permanently to ") + ToWx(to) +
+        wxT("; the feed list now uses the new address."));
 }
 
 void QuillaneFrame::AddToPuked(Article feed) {
@@ -146,17 +278,37 @@ void QuillaneFrame::AddToPuked(Article feed) {
     ShowTrayState(iconError, ToWx(feed.title) + wxT(" puked."));
 }
 
+int QuillaneFrame::ArchiveLimit() const {
+    return checkBoxLimit->IsChecked() ? spinLimit->GetValue() : -1;
+}
+
+void QuillaneFrame::MergeFetchedItems(FeedItems& found) {
+    MergeFeedItems(found.items, archive, [this] { return ArchiveLimit(); });
+}
+
 void QuillaneFrame::RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName) {
-    ItemMergeHooks hooks;
+    ItemWalkOptions options;
     // The trace is only shown with "Überdebug", which cannot change during a walk.
-    if (checkBoxUberdebug->IsChecked())
-        hooks.trace = [this](const wxString& text) { Debug(text, 1); };
-    hooks.archiveLimit = [this] { return checkBoxLimit->IsChecked() ? spinLimit->GetValue() : -1; };
-    MergeItems(node, feedName, archive, hooks);
+    options.trace = checkBoxUberdebug->IsChecked();
+    FeedItems found = ExtractItems(node, feedName, options);
+    for (const wxString& line : found.trace) Debug(line, 1);
+    MergeFetchedItems(found);
 }
 
 wxString QuillaneFrame::GetNodeContent(wxXmlNode* node, wxString childName) {
     return ItemChildText(node, childName);
+}
+
+void QuillaneFrame::LoadFeedStates() { feedStates = FeedStates::Load(kFeedStatePath); }
+
+void QuillaneFrame::SaveFeedStates() {
+    // Only the listed feeds are worth keeping.
+    std::vector<std::string> listed;
+    for (const Article& feed : feeds.Items()) listed.push_back(feed.link);
+    feedStates.KeepOnly(listed);
+    if (!feedStates.Changed()) return;
+    const FileResult saved = feedStates.Save(kFeedStatePath);
+    if (!saved) Log(ToWx(saved.error));
 }
 
 void QuillaneFrame::Status() {

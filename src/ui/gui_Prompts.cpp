@@ -2,6 +2,7 @@
 // window, so they come up even while the configuration window is hidden.
 #include "gui_Prompts.h"
 
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
@@ -15,6 +16,12 @@ public:
     }
     int ShowMessage(const wxString& message, const wxString& caption, long style) override {
         return wxMessageBox(message, caption, style, nullptr);
+    }
+    wxString AskFile(const wxString& message, const wxString& wildcard, bool save,
+                     const wxString& defaultName) override {
+        const long flags = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+        return wxFileSelector(message, wxEmptyString, defaultName, wxEmptyString, wildcard, flags,
+                              nullptr);
     }
 };
 

@@ -1,4 +1,4 @@
-// Fixed ids of the configuration window's controls and timers.
+// Fixed ids of the configuration window's controls, timers and menu items.
 #pragma once
 
 enum QuillaneId {
@@ -32,6 +32,8 @@ enum QuillaneId {
     ID_CHECKBOXUBERDEBUG = 1058,
     ID_BUTTONREMOVEFEED = 1060,
     ID_BUTTONNEWFEED = 1061,
+    ID_MENUEXPORTOPML = 1062,
+    ID_MENUIMPORTOPML = 1063,
 };
 
 // The article window and its HTML view.

@@ -5,7 +5,6 @@ the files the program leaves in "User".
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -236,7 +235,3 @@ def run_test(body):
     except Failure as failure:
         print("FAILED:", failure, flush=True)
         return 1
-
-
-def signal_name(number):
-    return signal.Signals(number).name

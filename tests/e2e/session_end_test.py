@@ -13,9 +13,9 @@ import signal
 import sys
 import time
 
-from e2e_support import (Failure, Session, check, click, click_tray, ended, geometry, key, read,
-                         run_test, running, sh, start_xvfb, tray_icons, type_text, visible_window,
-                         wait_for, windows_of, write)
+from e2e_support import (Session, check, click, click_tray, ended, geometry, key, read, run_test,
+                         running, sh, start_xvfb, tray_icons, type_text, visible_window, wait_for,
+                         write)
 from user_run import clusters, is_cross_red, pixels, screenshot
 
 ARCHIVE = ("http://127.0.0.1/1|(x) Quantum one|d|c|enabled\n"

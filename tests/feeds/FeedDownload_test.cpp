@@ -1,8 +1,13 @@
 // Downloading feeds from real servers on 127.0.0.1: what each kind of answer
-// gives, the limits, HTTPS with certificate checks, and hostile documents.
+// gives, redirects, conditional requests, compression, what the client says
+// about itself, the limits, downloads at once, HTTPS with certificate
+// checks, and hostile documents.
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -24,6 +29,11 @@ const char* Name(DownloadOutcome o) {
         case DownloadOutcome::TooSlow: return "TooSlow";
         case DownloadOutcome::TooLarge: return "TooLarge";
         case DownloadOutcome::Aborted: return "Aborted";
+        case DownloadOutcome::NotModified: return "NotModified";
+        case DownloadOutcome::Gone: return "Gone";
+        case DownloadOutcome::InsecureRedirect: return "InsecureRedirect";
+        case DownloadOutcome::RedirectRefused: return "RedirectRefused";
+        case DownloadOutcome::TooManyRedirects: return "TooManyRedirects";
     }
     return "?";
 }
@@ -87,9 +97,13 @@ TEST_F(Download, EachKindOfAnswerOverHttpAndHttps) {
     const ResponseCase cases[] = {
         {"file/rss2.xml", DownloadOutcome::Ok, 200, "<?xml"},
         {"file/page.html", DownloadOutcome::Ok, 200, "<html>"},
-        {"status/301/page.html", DownloadOutcome::Ok, 301, "<html>"},
+        {"status/301/page.html", DownloadOutcome::Ok, 200, "<html>"},
+        {"status/300/page.html", DownloadOutcome::Ok, 300, "<html>"},
         {"status/404/page.html", DownloadOutcome::CouldNotConnect, 404, ""},
         {"status/500/rss2.xml", DownloadOutcome::CouldNotConnect, 500, ""},
+        {"status/503/rss2.xml", DownloadOutcome::CouldNotConnect, 503, ""},
+        {"status/429/rss2.xml", DownloadOutcome::CouldNotConnect, 429, ""},
+        {"status/410/rss2.xml", DownloadOutcome::Gone, 410, ""},
     };
     for (FeedServer* server : {http.get(), https.get()}) {
         for (const ResponseCase& c : cases) {
@@ -102,11 +116,159 @@ TEST_F(Download, EachKindOfAnswerOverHttpAndHttps) {
     }
 }
 
-TEST_F(Download, TheRedirectIsNotFollowedAndItsBodyIsNoFeed) {
-    const DownloadResult r = Get(http->Url("status/302/page.html"));
-    ASSERT_EQ(r.outcome, DownloadOutcome::Ok);
-    wxXmlDocument doc;
-    EXPECT_FALSE(ParseFeedDocument(r.body, doc));
+struct RedirectCase {
+    const char* what;
+    std::string url;
+    DownloadOutcome outcome;
+    std::string address;       // where the answer came from
+    std::string movedTo;       // where the feed list should point now
+    std::string redirectedTo;  // the redirect not followed
+};
+
+TEST_F(Download, RedirectsAreFollowedHopByHop) {
+    const auto h = [](const std::string& path) { return http->Url(path); };
+    const auto s = [](const std::string& path) { return https->Url(path); };
+    const RedirectCase cases[] = {
+        {"one temporary hop", h("redirect/1/302/rss2.xml"), DownloadOutcome::Ok,
+         h("redirect/0/302/rss2.xml"), "", ""},
+        {"five permanent hops", h("redirect/5/301/rss2.xml"), DownloadOutcome::Ok,
+         h("redirect/0/301/rss2.xml"), h("redirect/0/301/rss2.xml"), ""},
+        {"a 308", h("redirect/1/308/rss2.xml"), DownloadOutcome::Ok,
+         h("redirect/0/308/rss2.xml"), h("redirect/0/308/rss2.xml"), ""},
+        {"303 and 307 move nothing", h("goto/303?to=" + h("redirect/1/307/rss2.xml")),
+         DownloadOutcome::Ok, h("redirect/0/307/rss2.xml"), "", ""},
+        {"a permanent move counts up to the first temporary hop",
+         h("goto/301?to=" + h("redirect/1/302/rss2.xml")), DownloadOutcome::Ok,
+         h("redirect/0/302/rss2.xml"), h("redirect/1/302/rss2.xml"), ""},
+        {"six hops are too many", h("redirect/6/301/rss2.xml"), DownloadOutcome::TooManyRedirects,
+         h("redirect/1/301/rss2.xml"), "", "/redirect/0/301/rss2.xml"},
+        {"from http to https", h("goto/301?to=" + s("file/rss2.xml")), DownloadOutcome::Ok,
+         s("file/rss2.xml"), s("file/rss2.xml"), ""},
+        {"from https to http is refused", s("goto/301?to=" + h("file/rss2.xml")),
+         DownloadOutcome::InsecureRedirect, s("goto/301"), "", h("file/rss2.xml")},
+        {"to a local file is refused", h("goto/302?to=file:///etc/passwd"),
+         DownloadOutcome::RedirectRefused, h("goto/302"), "", "file:///etc/passwd"},
+        {"to another scheme is refused", h("goto/302?to=gopher://127.0.0.1/x"),
+         DownloadOutcome::RedirectRefused, h("goto/302"), "", "gopher://127.0.0.1/x"},
+        {"a move to a missing feed is no move", h("goto/301?to=" + h("status/404/page.html")),
+         DownloadOutcome::CouldNotConnect, h("status/404/page.html"), "", ""},
+    };
+    for (const RedirectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DownloadResult r = Get(c.url);
+        EXPECT_STREQ(Name(r.outcome), Name(c.outcome)) << r.detail;
+        // The query of the goto route is left out of the address checks.
+        EXPECT_EQ(r.address.substr(0, r.address.find('?')), c.address);
+        EXPECT_EQ(r.movedTo, c.movedTo);
+        if (c.redirectedTo.empty() || c.redirectedTo[0] != '/') {
+            EXPECT_EQ(r.redirectedTo, c.redirectedTo);
+        } else {
+            EXPECT_EQ(r.redirectedTo, http->Url(c.redirectedTo.substr(1)));
+        }
+        if (c.outcome == DownloadOutcome::Ok) {
+            EXPECT_EQ(r.body.rfind("<?xml", 0), 0u);
+        }
+    }
+}
+
+TEST_F(Download, AnUnchangedFeedIsNotSentAgain) {
+    for (const std::string mode : {"etag", "date", "both"}) {
+        SCOPED_TRACE(mode);
+        const std::string path = "/cond/" + mode + "/rss2.xml";
+        const FeedServer::Counts before = http->Stats(path);
+        const DownloadResult first = Get(http->Url(path.substr(1)));
+        ASSERT_STREQ(Name(first.outcome), "Ok");
+        EXPECT_EQ(first.validators.etag.empty(), mode == "date");
+        EXPECT_EQ(first.validators.lastModified.empty(), mode == "etag");
+
+        const DownloadResult second =
+            DownloadFeed(DownloadRequest{http->Url(path.substr(1)), first.validators}, options,
+                         nullptr);
+        EXPECT_STREQ(Name(second.outcome), "NotModified");
+        EXPECT_TRUE(second.body.empty());
+        const FeedServer::Counts after = http->Stats(path);
+        EXPECT_EQ(after.requests - before.requests, 2);
+        EXPECT_EQ(after.bodies - before.bodies, 1);
+    }
+    // Validators the server does not recognise bring the whole feed.
+    const DownloadResult stale = DownloadFeed(
+        DownloadRequest{http->Url("cond/etag/rss2.xml"), {"\"stale\"", ""}}, options, nullptr);
+    EXPECT_STREQ(Name(stale.outcome), "Ok");
+}
+
+TEST_F(Download, CompressedBodiesArriveDecoded) {
+    const DownloadResult r = Get(https->Url("gzip/rss2.xml"));
+    ASSERT_STREQ(Name(r.outcome), "Ok");
+    EXPECT_EQ(r.body, ReadAll(QUILLANE_TEST_DATA "/feeds/rss2.xml"));
+}
+
+TEST_F(Download, TheSizeCapCountsDecodedBytes) {
+    options.maxBytes = 1 << 20;
+    const DownloadResult r = Get(http->Url("gzipbomb/4"));
+    EXPECT_STREQ(Name(r.outcome), "TooLarge");
+    EXPECT_TRUE(r.body.empty());
+}
+
+TEST_F(Download, TheClientNamesItselfAndTheEncodingsItReads) {
+    const DownloadResult r = Get(http->Url("whoami"));
+    ASSERT_STREQ(Name(r.outcome), "Ok");
+    EXPECT_EQ(DefaultUserAgent().rfind("Quillane/", 0), 0u);
+    EXPECT_GT(DefaultUserAgent().size(), std::string("Quillane/").size());
+    EXPECT_NE(r.body.find("<title>" + DefaultUserAgent() + "</title>"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("gzip"), std::string::npos) << r.body;
+}
+
+TEST_F(Download, RetryAfterIsReadFrom429And503Only) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const DownloadResult seconds = Get(http->Url("retry/429/120/page.html"));
+    EXPECT_STREQ(Name(seconds.outcome), "CouldNotConnect");
+    EXPECT_NEAR(static_cast<double>(seconds.retryAt), static_cast<double>(now + 120), 5);
+    const DownloadResult date = Get(http->Url("retry/503/date/page.html"));
+    EXPECT_NEAR(static_cast<double>(date.retryAt), static_cast<double>(now + 3600), 5);
+    EXPECT_EQ(Get(http->Url("retry/500/120/page.html")).retryAt, 0);
+    EXPECT_EQ(Get(http->Url("status/503/page.html")).retryAt, 0);
+}
+
+TEST_F(Download, TheServersCharsetIsKept) {
+    EXPECT_EQ(Get(http->Url("charset/Shift_JIS/rss2.xml")).charset, "Shift_JIS");
+    EXPECT_EQ(Get(http->Url("file/rss2.xml")).charset, "");
+}
+
+TEST_F(Download, ManyRunAtOnceButAtMostTwoTowardsOneServer) {
+    FeedServer a(root);
+    FeedServer b(root);
+    ASSERT_TRUE(a.Ok() && b.Ok());
+    Downloads downloads(options, DownloadLimits{6, 2});
+    std::set<int> open;
+    for (int i = 0; i < 5; ++i) {
+        open.insert(downloads.Add({a.Url("slow/300/rss2.xml"), {}}));
+        open.insert(downloads.Add({b.Url("slow/300/rss2.xml"), {}}));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!open.empty() && std::chrono::steady_clock::now() < end)
+        for (int id : downloads.Run(20)) {
+            EXPECT_STREQ(Name(downloads.Take(id).outcome), "Ok");
+            open.erase(id);
+        }
+    EXPECT_TRUE(open.empty());
+    EXPECT_EQ(a.Stats("").mostAtOnce, 2);
+    EXPECT_EQ(b.Stats("").mostAtOnce, 2);
+}
+
+TEST_F(Download, TheTotalLimitHoldsForOneServerToo) {
+    FeedServer a(root);
+    ASSERT_TRUE(a.Ok());
+    Downloads downloads(options, DownloadLimits{3, 10});
+    std::set<int> open;
+    for (int i = 0; i < 7; ++i) open.insert(downloads.Add({a.Url("slow/300/rss2.xml"), {}}));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!open.empty() && std::chrono::steady_clock::now() < end)
+        for (int id : downloads.Run(20)) {
+            downloads.Take(id);
+            open.erase(id);
+        }
+    EXPECT_TRUE(open.empty());
+    EXPECT_EQ(a.Stats("").mostAtOnce, 3);
 }
 
 TEST_F(Download, ARefusedPortCannotConnect) {

@@ -68,6 +68,25 @@ TEST(FeedPass, AFeedListedTwiceIsFetchedTwice) {
     EXPECT_EQ(Pass(List({"a", "b", "a"}), [](ArticleList&, int) {}), (Names{"a", "b", "a"}));
 }
 
+TEST(FeedPass, AFeedWhoseAddressMovesWhileFetchedIsNotFetchedAgain) {
+    ArticleList feeds = List({"a", "b", "a"});
+    FeedPassProgress progress;
+    std::vector<std::string> order;
+    for (int i; (i = progress.Next(feeds)) >= 0 && order.size() < 10;) {
+        const Article feed = feeds[i];
+        order.push_back(feed.link);
+        progress.Fetched(feed);
+        if (feed.link != "http://x/a") continue;
+        // A permanent redirect rewrites every line of the old address.
+        ArticleList moved;
+        for (const Article& f : feeds.Items())
+            moved.Append(f.link == feed.link ? "https://y/a" : f.link, f.title, " ", " ", " ");
+        feeds = moved;
+        progress.Moved("http://x/a", "https://y/a");
+    }
+    EXPECT_EQ(order, (Names{"http://x/a", "http://x/b", "https://y/a"}));
+}
+
 TEST(FeedPass, EmptyingTheListEndsThePass) {
     const auto clear = [](ArticleList& f, int) { f.Clear(); };
     EXPECT_EQ(Pass(List({"a", "b"}), clear), (Names{"a"}));

@@ -114,10 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "enabled",
                   "http://x/deep | (f) (no title) | (no description) | (no dc:creator) | "
                   "enabled"}},
-        ItemCase{"Atom entries add nothing",
+        ItemCase{"Atom entries become articles beside the items",
                  {},
-                 "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>A</title>"
-                 "<link href=\"http://x/a\"/><id>http://x/a</id></entry></feed>",
+                 Items("<item><link>http://x/i</link></item><atom:entry xmlns:atom="
+                       "\"http://www.w3.org/2005/Atom\"><atom:title>A</atom:title>"
+                       "<atom:link href=\"http://x/a\"/></atom:entry>"),
+                 {"http://x/i | (f) (no title) | (no description) | (no dc:creator) | enabled",
+                  "http://x/a | (f) A | (no description) | (no dc:creator) | enabled"}},
+        ItemCase{"an entry outside the Atom namespace is no article",
+                 {},
+                 "<feed><entry><title>A</title><link href=\"http://x/a\"/></entry></feed>",
                  {}},
         ItemCase{"the second item with a link seen in the same document is skipped",
                  {},

@@ -75,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "http://d|d\n# the end\n"},
         EditCase{"remove_all_keeps_every_line", [](ArticleList& f) { f.Clear(); },
                  "# comment\nhttp://nameless\n\nhttp://c|c|one bar too many\n# the end\n"},
+        EditCase{"a_feed_that_moved_keeps_its_lines",
+                 [](ArticleList& f) {
+                     ArticleList moved;
+                     for (const Article& a : f.Items())
+                         moved.Append(a.link == "http://b" ? "https://b/new" : a.link, a.title,
+                                      a.description, a.creator, a.state);
+                     f = moved;
+                 },
+                 "# comment\nhttp://a|a\nhttp://nameless\nhttps://b/new|b\n\n"
+                 "http://c|c|one bar too many\nhttp://d|d\n# the end\n"},
         EditCase{"a_name_with_a_bar_is_sanitised",
                  [](ArticleList& f) { f.Append("http://e", "x|y", " ", " ", " "); },
                  "# comment\nhttp://a|a\nhttp://nameless\nhttp://b|b\n\nhttp://c|c|one bar too many\n"

@@ -42,8 +42,20 @@ public:
         buttons.pop_front();
         return answer;
     }
+    wxString AskFile(const wxString& message, const wxString&, bool save,
+                     const wxString&) override {
+        asked.push_back({std::string(message.utf8_str()), save ? "save" : "open", 0});
+        if (files.empty()) {
+            ADD_FAILURE() << "unexpected file chooser " << message;
+            return wxString();
+        }
+        const wxString answer = wxString::FromUTF8(files.front());
+        files.pop_front();
+        return answer;
+    }
     std::deque<std::string> texts;
     std::deque<int> buttons;
+    std::deque<std::string> files;
     std::vector<Question> asked;
 };
 

@@ -2,6 +2,7 @@
 #include "FeedServer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +87,34 @@ FeedServer::~FeedServer() {
 std::string FeedServer::Url(const std::string& path) const {
     return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/" +
            path;
+}
+
+FeedServer::Counts FeedServer::Stats(const std::string& path) const {
+    Counts counts;
+    if (tls || port <= 0) return counts;  // asked over plain HTTP only
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    timeval limit{10, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string reply;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string request =
+            "GET /stats?path=" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (send(s, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buf[512];
+            ssize_t n;
+            while ((n = recv(s, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+        }
+    }
+    close(s);
+    const size_t body = reply.find("\r\n\r\n");
+    if (body != std::string::npos)
+        std::sscanf(reply.c_str() + body + 4, "%ld %ld %ld", &counts.requests, &counts.bodies,
+                    &counts.mostAtOnce);
+    return counts;
 }
 
 std::string MakeTempDir() {

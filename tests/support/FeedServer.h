@@ -23,6 +23,16 @@ public:
     // "http://127.0.0.1:<port>/" + path, or https for a TLS server.
     std::string Url(const std::string& path) const;
 
+    // What the server counted for path ("/cond/both/a.xml"): requests,
+    // bodies sent by the conditional routes, and the most /slow requests it
+    // answered at once (for the whole server).
+    struct Counts {
+        long requests = -1;
+        long bodies = -1;
+        long mostAtOnce = -1;
+    };
+    Counts Stats(const std::string& path) const;
+
 private:
     pid_t pid = -1;
     int port = 0;

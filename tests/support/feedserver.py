@@ -13,6 +13,19 @@ Routes (NAME is a file in --root):
   /stall                sends the headers, then nothing
   /endless              200 without a length, and a body without end
   /trickle/MS           200 without a length, one byte every MS milliseconds
+  /redirect/N/CODE/NAME N redirects with status CODE, then /file/NAME
+  /goto/CODE?to=URL     status CODE with Location URL
+  /cond/MODE/NAME       NAME with an ETag (MODE etag), a Last-Modified (date) or
+                        both (both); 304 when the request's validators match
+  /gzip/NAME            NAME gzip-compressed, whatever the client accepts
+  /gzipbomb/MB          MB MiB of blanks, gzip-compressed
+  /retry/CODE/S/NAME    status CODE with Retry-After S seconds (S "date": an
+                        HTTP date an hour ahead); NAME as body
+  /charset/CS/NAME      NAME with Content-Type charset CS
+  /whoami               a feed whose item titles are the request's
+                        User-Agent and Accept-Encoding
+  /stats?path=P         "requests bodies most-at-once" for path P (most-at-once:
+                        for /slow paths of this server, the most answered together)
 
 With --tls DIR the server speaks HTTPS with DIR/server.pem; DIR/ca.pem, the
 authority that signed it (for IP:127.0.0.1 only), is made with the openssl
@@ -20,6 +33,9 @@ command if missing. With --full-backlog nothing is served: the port's
 accept queue is kept full, so that new connections are never completed.
 """
 import argparse
+import email.utils
+import gzip
+import hashlib
 import http.server
 import os
 import socket
@@ -28,6 +44,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 
 def make_certificates(folder):
@@ -58,6 +75,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
     counts = {}
+    requests = {}
+    bodies = {}
+    slow_now = 0
+    slow_most = 0
     lock = threading.Lock()
     stop = threading.Event()
 
@@ -72,9 +93,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             return b"<html><body>no such file</body></html>"
 
-    def send(self, code, body, extra=()):
+    def send(self, code, body, extra=(), kind=None):
         self.send_response(code)
-        kind = "text/html" if body.lstrip().startswith(b"<html") else "application/rss+xml"
+        if kind is None:
+            kind = "text/html" if body.lstrip().startswith(b"<html") else "application/rss+xml"
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
@@ -97,10 +119,90 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
+    def count_body(self, path):
+        with self.lock:
+            self.bodies[path] = self.bodies.get(path, 0) + 1
+
+    def conditional(self, mode, name):
+        path = os.path.join(self.root, os.path.basename(name))
+        body = self.body_of(name)
+        tag = '"' + hashlib.sha1(body).hexdigest()[:16] + '"'
+        try:
+            stamp = int(os.path.getmtime(path))
+        except OSError:
+            stamp = 0
+        modified = email.utils.formatdate(stamp, usegmt=True)
+        extra = []
+        if mode in ("etag", "both"):
+            extra.append(("ETag", tag))
+        if mode in ("date", "both"):
+            extra.append(("Last-Modified", modified))
+        match = self.headers.get("If-None-Match")
+        since = self.headers.get("If-Modified-Since")
+        fresh = False
+        if match is not None and mode != "date":
+            fresh = match == tag
+        elif since is not None and mode != "etag":
+            try:
+                fresh = email.utils.parsedate_to_datetime(since).timestamp() >= stamp
+            except (TypeError, ValueError):
+                fresh = False
+        if fresh:
+            self.send_response(304)
+            for key, value in extra:
+                self.send_header(key, value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+        else:
+            self.count_body(self.path.split("?")[0])
+            self.send(200, body, extra)
+
     def do_GET(self):
-        parts = self.path.split("?")[0].strip("/").split("/")
+        plain = self.path.split("?")[0]
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        with self.lock:
+            self.requests[plain] = self.requests.get(plain, 0) + 1
+        parts = plain.strip("/").split("/")
         route = parts[0]
-        if route == "file" and len(parts) == 2:
+        if route == "stats":
+            wanted = query.get("path", [""])[0]
+            with self.lock:
+                text = "%d %d %d" % (self.requests.get(wanted, 0), self.bodies.get(wanted, 0),
+                                     self.slow_most)
+            self.send(200, text.encode(), kind="text/plain")
+        elif route == "redirect" and len(parts) == 4:
+            hops = int(parts[1])
+            if hops == 0:
+                self.send(200, self.body_of(parts[3]))
+            else:
+                target = "/redirect/%d/%s/%s" % (hops - 1, parts[2], parts[3])
+                self.send(int(parts[2]), b"<html><body>moved</body></html>", [("Location", target)])
+        elif route == "goto" and len(parts) == 2:
+            self.send(int(parts[1]), b"<html><body>moved</body></html>",
+                      [("Location", query.get("to", [""])[0])])
+        elif route == "cond" and len(parts) == 3:
+            self.conditional(parts[1], parts[2])
+        elif route == "gzip" and len(parts) == 2:
+            self.send(200, gzip.compress(self.body_of(parts[1])), [("Content-Encoding", "gzip")])
+        elif route == "gzipbomb" and len(parts) == 2:
+            bomb = gzip.compress(b"<rss>" + b" " * (int(parts[1]) << 20))
+            self.send(200, bomb, [("Content-Encoding", "gzip")], kind="application/rss+xml")
+        elif route == "retry" and len(parts) == 4:
+            wait = parts[2]
+            if wait == "date":
+                wait = email.utils.formatdate(time.time() + 3600, usegmt=True)
+            self.send(int(parts[1]), self.body_of(parts[3]), [("Retry-After", wait)])
+        elif route == "charset" and len(parts) == 3:
+            self.send(200, self.body_of(parts[2]),
+                      kind="application/rss+xml; charset=" + parts[1])
+        elif route == "whoami":
+            def item(text):
+                text = text.replace("&", "&amp;").replace("<", "&lt;")
+                return "<item><title>%s</title><link>urn:%s</link></item>" % (text, text)
+            body = ("<rss><channel>" + item(self.headers.get("User-Agent", "")) +
+                    item(self.headers.get("Accept-Encoding", "")) + "</channel></rss>")
+            self.send(200, body.encode())
+        elif route == "file" and len(parts) == 2:
             self.send(200, self.body_of(parts[1]))
         elif route == "status" and len(parts) == 3:
             code = int(parts[1])
@@ -115,7 +217,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 self.send(200, self.body_of(parts[2]))
         elif route == "slow" and len(parts) == 3:
+            with self.lock:
+                Handler.slow_now += 1
+                Handler.slow_most = max(Handler.slow_most, Handler.slow_now)
             time.sleep(int(parts[1]) / 1000.0)
+            with self.lock:
+                Handler.slow_now -= 1
             self.send(200, self.body_of(parts[2]))
         elif route == "silent":
             self.stop.wait()

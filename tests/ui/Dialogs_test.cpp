@@ -1,6 +1,7 @@
 // The real dialogs behind the prompts, driven with xdotool as a person would:
 // they must carry the captions and messages the handlers ask for, and their
-// answers (typed text, Return, Escape) must reach the handlers.
+// answers (typed text, Return, Escape) must reach the handlers. Also the feed
+// list's context menu, opened with the right mouse button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -99,7 +100,8 @@ protected:
                 ADD_FAILURE() << "a dialog was still open after 20 seconds";
                 // The message boxes are native windows: only X can close them.
                 rescue = std::make_unique<XdoScript>(
-                    "for t in \"Feed URL\" \"Feed Name\" \"Careful!\" \"YOU delete it.\"; do "
+                    "for t in \"Feed URL\" \"Feed Name\" \"Careful!\" \"YOU delete it.\" "
+                    "\"Export the feed list as OPML\" \"Import feeds from OPML\" \"Import\"; do "
                     "for id in $(xdotool search --onlyvisible --name \"^$t$\"); do "
                     "xdotool windowfocus --sync $id key Escape; done; done");
             }
@@ -190,6 +192,53 @@ TEST_F(RealDialogs, LimitSwitchedOnByTheSettingsFileAsksNothing) {
     EXPECT_TRUE(frame->checkBoxLimit->IsChecked());
     EXPECT_EQ(frame->archive.GetCount(), 100);
     EXPECT_FALSE(FileExists("User/master_backup.txt"));
+}
+
+// Right-clicks the middle of the feed list, as a person opens its menu.
+void RightClickFeedList(QuillaneFrame* frame) {
+    const wxRect r = frame->listBoxFeeds->GetScreenRect();
+    Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " +
+          std::to_string(r.y + r.height / 2) + " click 3");
+}
+
+TEST_F(RealDialogs, TheFeedListsMenuExportsAndImportsOpmlThroughTheFileChooser) {
+    const std::string list = "http://127.0.0.1:9/a.xml|first\nhttp://127.0.0.1:9/b.xml|second\n";
+    WriteUserFile("feeds.txt", list);
+    StartFrame();
+    frame->Show(true);
+    frame->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    Pump(500);
+    const std::string opml = workDir + "/exported.opml";
+    {
+        // The menu's first item, then a full path typed into the chooser's name field.
+        XdoScript xdo("sleep 1 && xdotool key Down && sleep 0.3 && xdotool key Return; " +
+                      Answer("Export the feed list as OPML",
+                             "xdotool key ctrl+a && " + Type(opml)));
+        RightClickFeedList(frame);
+        EXPECT_TRUE(PumpUntil([&] { return FileExists(opml); }, 25000));
+        EXPECT_EQ(xdo.Wait(), 0);
+    }
+    Pump(300);
+    QuitFrame();
+
+    WriteUserFile("feeds.txt", "");
+    StartFrame();
+    frame->Show(true);
+    frame->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    Pump(500);
+    {
+        // The second item; GTK's chooser takes a typed path in its location field.
+        XdoScript xdo("sleep 1 && xdotool key Down Down && sleep 0.3 && xdotool key Return; " +
+                      Answer("Import feeds from OPML", "xdotool key ctrl+l && " + Type(opml)) +
+                      Answer("Import", "xdotool key Return"));
+        RightClickFeedList(frame);
+        EXPECT_TRUE(PumpUntil([&] { return Rows().size() == 2; }, 25000));
+        EXPECT_EQ(xdo.Wait(), 0);
+    }
+    EXPECT_EQ(ReadFile("User/feeds.txt"), list);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace

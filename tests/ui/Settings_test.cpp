@@ -1,4 +1,5 @@
 // The settings file through the window's controls, adding and removing feeds,
+// exporting and importing them as OPML,
 // the archive-limit switch with answered and cancelled prompts, and how the
 // window reports failed saves and unreadable list files.
 #include <gtest/gtest.h>
@@ -46,6 +47,11 @@ protected:
     }
     void Click(int id) {
         wxCommandEvent event(wxEVT_BUTTON, id);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+    // A choice from the feed list's context menu.
+    void Menu(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
         frame->GetEventHandler()->ProcessEvent(event);
     }
     void SetLimitBox(bool checked) { ClickLimitBox(frame, checked); }
@@ -344,6 +350,85 @@ TEST_F(Settings, FirstStartWritesTheExampleFeedList) {
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+// ---- OPML export and import ----------------------------------------------------
+
+TEST_F(Settings, ExportedFeedsImportIntoAnEmptyListAsTheyWere) {
+    const std::string list = "http://127.0.0.1:9/a.xml?x=1&y=2|Alpha & <Beta>\n"
+                             "https://127.0.0.1:9/b|\xC3\x9C" "bersicht\n"
+                             "feeds/local.xml|odd\n";
+    WriteUserFile("feeds.txt", list);
+    Start();
+    const std::string opml = workDir + "/out/feeds.opml";
+    fs::create_directories(workDir + "/out");
+    prompts->files = {opml};
+    Menu(ID_MENUEXPORTOPML);
+    EXPECT_NE(ReadFile(opml).find("<opml version=\"2.0\">"), std::string::npos);
+    EXPECT_NE(LogText().find("Exported 3 feeds to '" + opml + "'."), std::string::npos);
+    QuitFrame();
+
+    WriteUserFile("feeds.txt", "");
+    Start();
+    prompts->files = {opml};
+    prompts->buttons = {wxOK};
+    Menu(ID_MENUIMPORTOPML);
+    EXPECT_EQ(ReadFile("User/feeds.txt"), list);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha & <Beta>", "\xC3\x9C" "bersicht", "odd"}));
+    const std::string report = "Imported 3 feeds from '" + opml +
+                               "'; skipped 0 that were already listed or had no address.";
+    EXPECT_EQ(prompts->asked.back(),
+              (FakePrompts::Question{report, "Import", wxOK | wxICON_INFORMATION}));
+    EXPECT_EQ(prompts->asked.front(), (FakePrompts::Question{"Import feeds from OPML", "open", 0}));
+}
+
+TEST_F(Settings, ImportAddsOnlyFeedsNotListedYet) {
+    WriteUserFile("feeds.txt", "http://127.0.0.1:9/a|a\n");
+    Start();
+    WriteFile("in.opml",
+              "<opml version=\"1.0\"><body><outline text=\"A again\" xmlUrl=\"http://127.0.0.1:9/a\"/>"
+              "<outline title=\"New | one\" text=\"ignored\" xmlUrl=\"http://127.0.0.1:9/n\"/>"
+              "</body></opml>");
+    prompts->files = {workDir + "/in.opml"};
+    prompts->buttons = {wxOK};
+    Menu(ID_MENUIMPORTOPML);
+    EXPECT_EQ(ReadFile("User/feeds.txt"), "http://127.0.0.1:9/a|a\nhttp://127.0.0.1:9/n|New   one\n");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "New   one"}));
+    EXPECT_NE(prompts->asked.back().message.find("Imported 1 feeds from"), std::string::npos);
+    EXPECT_NE(prompts->asked.back().message.find("skipped 1 that"), std::string::npos);
+}
+
+TEST_F(Settings, AMalformedOrMissingFileIsRefusedAndTheFeedListStaysAsItWas) {
+    const std::string list = "http://127.0.0.1:9/a|a\n# kept as it is\n";
+    WriteUserFile("feeds.txt", list);
+    Start();
+    WriteFile("bad.opml", "<opml><body>\n<outline xmlUrl=\"http://127.0.0.1:9/n\" text=\"n\">\n</body></opml>");
+    const struct {
+        std::string file;
+        std::string why;
+    } cases[] = {{workDir + "/bad.opml", "mismatched tag at line 3"},
+                 {workDir + "/missing.opml", "No such file or directory"}};
+    for (const auto& c : cases) {
+        prompts->files = {c.file};
+        prompts->buttons = {wxOK};
+        Menu(ID_MENUIMPORTOPML);
+        EXPECT_EQ(prompts->asked.back(),
+                  (FakePrompts::Question{"Could not import feeds from '" + c.file + "': " + c.why +
+                                             ". The feed list was not changed.",
+                                         "Import failed", wxOK | wxICON_ERROR}));
+    }
+    EXPECT_EQ(ReadFile("User/feeds.txt"), list);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"a"});
+}
+
+TEST_F(Settings, CancellingTheFileChooserDoesNothing) {
+    WriteUserFile("feeds.txt", "http://127.0.0.1:9/a|a\n");
+    Start();
+    prompts->files = {"", ""};
+    Menu(ID_MENUEXPORTOPML);
+    Menu(ID_MENUIMPORTOPML);
+    EXPECT_EQ(prompts->asked.size(), 2u);  // the two choosers, no message
+    EXPECT_EQ(ReadFile("User/feeds.txt"), "http://127.0.0.1:9/a|a\n");
 }
 
 // ---- The archive limit switch ---------------------------------------------------------

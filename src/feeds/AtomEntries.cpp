@@ -1,0 +1,227 @@
+// Atom entries: namespaces resolved from the tree's xmlns attributes, text
+// constructs, and link resolution with libcurl's URL parser.
+#include "AtomEntries.h"
+
+#include <vector>
+
+#include <curl/curl.h>
+#include <wx/xml/xml.h>
+
+#include "standalones.h"
+
+namespace {
+
+const wxString kAtomNamespace = wxT("http://www.w3.org/2005/Atom");
+const wxString kXhtmlNamespace = wxT("http://www.w3.org/1999/xhtml");
+
+wxString PrefixOf(const wxString& name) {
+    const size_t colon = name.find(':');
+    return colon == wxString::npos ? wxString() : name.substr(0, colon);
+}
+
+wxString LocalNameOf(const wxString& name) {
+    const size_t colon = name.find(':');
+    return colon == wxString::npos ? name : name.substr(colon + 1);
+}
+
+// The namespace of an element's name: the nearest declaration of its prefix
+// on the element or its ancestors.
+wxString NamespaceOf(const wxXmlNode* node) {
+    const wxString prefix = PrefixOf(node->GetName());
+    const wxString attribute = prefix.empty() ? wxString(wxT("xmlns")) : wxT("xmlns:") + prefix;
+    for (const wxXmlNode* n = node; n && n->GetType() == wxXML_ELEMENT_NODE; n = n->GetParent()) {
+        wxString value;
+        if (n->GetAttribute(attribute, &value)) return value;
+    }
+    return wxString();
+}
+
+bool IsAtomElement(const wxXmlNode* node, const wxChar* localName) {
+    return node->GetType() == wxXML_ELEMENT_NODE && LocalNameOf(node->GetName()) == localName &&
+           NamespaceOf(node) == kAtomNamespace;
+}
+
+const wxXmlNode* FirstAtomChild(const wxXmlNode* node, const wxChar* localName) {
+    for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext())
+        if (IsAtomElement(c, localName)) return c;
+    return nullptr;
+}
+
+void AppendEscaped(wxString& out, const wxString& text, bool attribute) {
+    for (wxUniChar c : text) {
+        if (c == '&') out += wxT("&amp;");
+        else if (c == '<') out += wxT("&lt;");
+        else if (c == '>') out += wxT("&gt;");
+        else if (attribute && c == '"') out += wxT("&quot;");
+        else out += c;
+    }
+}
+
+// XHTML content written back as markup, the form in which HTML reaches the
+// archive from an RSS feed.
+void AppendMarkup(wxString& out, const wxXmlNode* node) {
+    for (; node; node = node->GetNext()) {
+        switch (node->GetType()) {
+            case wxXML_TEXT_NODE:
+            case wxXML_CDATA_SECTION_NODE:
+                AppendEscaped(out, node->GetContent(), false);
+                break;
+            case wxXML_ELEMENT_NODE: {
+                const wxString name = NamespaceOf(node) == kXhtmlNamespace
+                                          ? LocalNameOf(node->GetName())
+                                          : node->GetName();
+                out += wxT("<") + name;
+                for (const wxXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext()) {
+                    const wxString& key = a->GetName();
+                    if (key == wxT("xmlns") || key.StartsWith(wxT("xmlns:"))) continue;
+                    out += wxT(" ") + key + wxT("=\"");
+                    AppendEscaped(out, a->GetValue(), true);
+                    out += wxT("\"");
+                }
+                if (!node->GetChildren()) {
+                    out += wxT("/>");
+                    break;
+                }
+                out += wxT(">");
+                AppendMarkup(out, node->GetChildren());
+                out += wxT("</") + name + wxT(">");
+                break;
+            }
+            default:
+                break;  // comments and processing instructions are no content
+        }
+    }
+}
+
+// The text of an Atom text construct (title, summary, content).
+wxString TextOf(const wxXmlNode* element) {
+    wxString text;
+    if (element->GetAttribute(wxT("type"), wxT("text")) == wxT("xhtml")) {
+        // The content is wrapped in one XHTML div, which is not part of it.
+        const wxXmlNode* inner = element->GetChildren();
+        while (inner && inner->GetType() != wxXML_ELEMENT_NODE) inner = inner->GetNext();
+        if (inner && !inner->GetNext() && LocalNameOf(inner->GetName()) == wxT("div") &&
+            NamespaceOf(inner) == kXhtmlNamespace)
+            AppendMarkup(text, inner->GetChildren());
+        else
+            AppendMarkup(text, element->GetChildren());
+    } else {
+        // Plain text and escaped HTML both arrive as the characters they hold.
+        for (const wxXmlNode* c = element->GetChildren(); c; c = c->GetNext())
+            if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
+                text += c->GetContent();
+    }
+    return text.Trim(true);
+}
+
+wxString AuthorNames(const wxXmlNode* node) {
+    wxString names;
+    for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext()) {
+        if (!IsAtomElement(c, wxT("author"))) continue;
+        const wxXmlNode* name = FirstAtomChild(c, wxT("name"));
+        if (!name) continue;
+        const wxString text = TextOf(name);
+        if (text.empty()) continue;
+        if (!names.empty()) names += wxT(", ");
+        names += text;
+    }
+    return names;
+}
+
+bool HasScheme(const std::string& address) {
+    const size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = address[i];
+        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alpha && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return false;
+    }
+    return true;
+}
+
+std::string ResolvedHref(const wxXmlNode* link, const std::string& documentAddress) {
+    const std::string href = ToUtf8(link->GetAttribute(wxT("href")));
+    if (HasScheme(href)) return href;
+    std::vector<std::string> bases;  // innermost first
+    for (const wxXmlNode* n = link; n && n->GetType() == wxXML_ELEMENT_NODE; n = n->GetParent()) {
+        wxString base;
+        if (n->GetAttribute(wxT("xml:base"), &base)) bases.push_back(ToUtf8(base));
+    }
+    std::string base = documentAddress;
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) base = ResolveAddress(base, *it);
+    return ResolveAddress(base, href);
+}
+
+}  // namespace
+
+bool IsAtomEntry(const wxXmlNode* node) {
+    if (!node || node->GetType() != wxXML_ELEMENT_NODE) return false;
+    const wxString& name = node->GetName();
+    // Most nodes are not entries: compare the name before looking for namespaces.
+    if (!name.EndsWith(wxT("entry")) || (name.length() > 5 && name[name.length() - 6] != ':'))
+        return false;
+    return NamespaceOf(node) == kAtomNamespace;
+}
+
+std::string ResolveAddress(const std::string& base, const std::string& reference) {
+    if (base.empty() || HasScheme(reference)) return reference;
+    // libcurl mishandles references that are only a fragment, or nothing.
+    if (reference.empty() || reference[0] == '#')
+        return base.substr(0, base.find('#')) + reference;
+    CURLU* url = curl_url();
+    if (!url) return reference;
+    std::string resolved = reference;
+    char* out = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+            CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &out, 0) == CURLUE_OK)
+        resolved = out;
+    curl_free(out);
+    curl_url_cleanup(url);
+    return resolved;
+}
+
+AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documentAddress) {
+    AtomEntryFields fields;
+    const wxXmlNode* chosen = nullptr;
+    const wxXmlNode* first = nullptr;
+    const wxXmlNode* title = nullptr;
+    const wxXmlNode* summary = nullptr;
+    const wxXmlNode* content = nullptr;
+    for (const wxXmlNode* c = entry->GetChildren(); c; c = c->GetNext()) {
+        if (c->GetType() != wxXML_ELEMENT_NODE || NamespaceOf(c) != kAtomNamespace) continue;
+        const wxString local = LocalNameOf(c->GetName());
+        if (local == wxT("link") && c->HasAttribute(wxT("href"))) {
+            if (!first) first = c;
+            const wxString rel = c->GetAttribute(wxT("rel"), wxT("alternate"));
+            if (!chosen && rel == wxT("alternate")) chosen = c;
+        } else if (local == wxT("title") && !title) {
+            title = c;
+        } else if (local == wxT("summary") && !summary) {
+            summary = c;
+        } else if (local == wxT("content") && !content) {
+            content = c;
+        }
+    }
+    if (!chosen) chosen = first;
+    fields.link = chosen ? ToWx(ResolvedHref(chosen, documentAddress)).Trim(true)
+                         : wxString(wxT("(no link)"));
+    fields.title = title ? TextOf(title) : wxString(wxT("(no title)"));
+    if (summary) fields.description = TextOf(summary);
+    else if (content) fields.description = TextOf(content);
+    else fields.description = wxT("(no description)");
+
+    fields.creator = AuthorNames(entry);
+    if (fields.creator.empty()) {
+        for (const wxXmlNode* n = entry->GetParent(); n && n->GetType() == wxXML_ELEMENT_NODE;
+             n = n->GetParent()) {
+            if (!IsAtomElement(n, wxT("feed"))) continue;
+            fields.creator = AuthorNames(n);
+            break;
+        }
+    }
+    if (fields.creator.empty()) fields.creator = wxT("(no dc:creator)");
+    return fields;
+}

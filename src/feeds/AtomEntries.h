@@ -1,0 +1,30 @@
+// Atom 1.0 entries: recognising an entry whatever prefix the document gives
+// the Atom namespace, and reading the four fields the archive keeps.
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+class wxXmlNode;
+
+// Whether node is an element named "entry" in the Atom namespace.
+bool IsAtomEntry(const wxXmlNode* node);
+
+// An entry's fields before the feed's name tags the title; texts have their
+// trailing white space removed, and a missing field is "(no " + the name the
+// RSS walk uses + ")", so the archive reads the same for both formats.
+struct AtomEntryFields {
+    wxString link;         // the alternate link's href, resolved
+    wxString title;        // html and xhtml markup arrives as text
+    wxString description;  // summary, else content
+    wxString creator;      // the entry's author names, else the feed's
+};
+
+// Reads entry; relative links are resolved against xml:base and then
+// documentAddress (the address the document came from, after redirects).
+AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documentAddress);
+
+// Resolves reference against base as a browser would; reference unchanged
+// when either cannot be read as an address.
+std::string ResolveAddress(const std::string& base, const std::string& reference);

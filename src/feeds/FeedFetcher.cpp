@@ -1,0 +1,89 @@
+// The fetches of an update pass: downloads on the caller's thread, parsing on
+// one worker thread, results collected by id.
+#include "FeedFetcher.h"
+
+#include <wx/xml/xml.h>
+
+#include "FeedParse.h"
+
+FeedFetcher::FeedFetcher(const DownloadOptions& options, DownloadLimits limits)
+    : downloads(options, limits) {}
+
+FeedFetcher::~FeedFetcher() {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stopping = true;
+        jobs.clear();
+    }
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+}
+
+int FeedFetcher::Add(FeedFetchRequest request) {
+    const int id = downloads.Add(std::move(request.download));
+    names[id] = std::move(request.feedName);
+    return id;
+}
+
+FeedFetch FeedFetcher::Take(int id) {
+    auto it = ready.find(id);
+    if (it == ready.end()) return FeedFetch();
+    FeedFetch fetch = std::move(it->second);
+    ready.erase(it);
+    return fetch;
+}
+
+void FeedFetcher::Run(int waitMs) {
+    for (int id : downloads.Run(waitMs)) {
+        FeedFetch fetch;
+        fetch.download = downloads.Take(id);
+        if (fetch.download.outcome != DownloadOutcome::Ok) {
+            ready[id] = std::move(fetch);
+            names.erase(id);
+            continue;
+        }
+        ParseJob job{id, std::move(fetch.download), std::move(names[id]),
+                     traceWanted && traceWanted()};
+        names.erase(id);
+        std::lock_guard<std::mutex> hold(lock);
+        if (!worker.joinable()) worker = std::thread(&FeedFetcher::Work, this);
+        jobs.push_back(std::move(job));
+        wake.notify_one();
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    for (auto& [id, fetch] : parsed) {
+        ready[id] = std::move(fetch);
+    }
+    parsed.clear();
+}
+
+void FeedFetcher::Work() {
+    std::unique_lock<std::mutex> hold(lock);
+    while (true) {
+        wake.wait(hold, [this] { return stopping || !jobs.empty(); });
+        if (stopping) return;
+        ParseJob job = std::move(jobs.front());
+        jobs.pop_front();
+        hold.unlock();
+
+        FeedFetch fetch;
+        fetch.download = std::move(job.download);
+        {
+            wxXmlDocument document;
+            fetch.parsed = ParseFeedDocument(fetch.download.body, document, &fetch.parseError,
+                                             fetch.download.charset);
+            std::string().swap(fetch.download.body);
+            if (fetch.parsed) {
+                ItemWalkOptions options;
+                options.trace = job.trace;
+                options.documentAddress = fetch.download.address;
+                fetch.items = ExtractItems(document.GetRoot(), job.feedName, options);
+            }
+        }
+
+        hold.lock();
+        parsed.emplace_back(job.id, std::move(fetch));
+        // Ends the owner's wait for the network, so the result is seen at once.
+        downloads.Wake();
+    }
+}

@@ -1,0 +1,163 @@
+// The feed state file: reading, writing and updating it.
+#include "FeedState.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "standalones.h"
+
+namespace {
+
+const char kHeader[] =
+    "# Quillane feed state: address, ETag, Last-Modified, not before (Unix time); "
+    "tab-separated\n";
+
+// No tab or line break could be written back, and no other control byte or
+// broken UTF-8 belongs in an address or a header value: such a line is damage.
+bool IsCleanField(std::string_view field) {
+    for (size_t i = 0; i < field.size();) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7F) return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t n = DecodeUtf8(field, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool ParseTime(std::string_view text, int64_t& when) {
+    when = 0;
+    if (text.empty()) return true;
+    if (text.size() > 18) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        when = when * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+FeedValidators FeedStates::ValidatorsOf(const std::string& address) const {
+    auto it = records.find(address);
+    return it == records.end() ? FeedValidators() : it->second.validators;
+}
+
+int64_t FeedStates::NotBefore(const std::string& address) const {
+    auto it = records.find(address);
+    return it == records.end() ? 0 : it->second.notBefore;
+}
+
+void FeedStates::Store(const std::string& address, const FeedStateRecord& record) {
+    if (address.empty() || !IsCleanField(address)) return;
+    auto it = records.find(address);
+    const bool empty = record.validators.empty() && record.notBefore == 0;
+    if (it == records.end()) {
+        if (empty) return;
+        records.emplace(address, record);
+    } else if (it->second == record) {
+        return;
+    } else if (empty) {
+        records.erase(it);
+    } else {
+        it->second = record;
+    }
+    changed = true;
+}
+
+void FeedStates::SetValidators(const std::string& address, const FeedValidators& validators) {
+    FeedStateRecord record;
+    if (auto it = records.find(address); it != records.end()) record = it->second;
+    record.validators = validators;
+    if (!IsCleanField(record.validators.etag)) record.validators.etag.clear();
+    if (!IsCleanField(record.validators.lastModified)) record.validators.lastModified.clear();
+    Store(address, record);
+}
+
+void FeedStates::SetNotBefore(const std::string& address, int64_t when) {
+    FeedStateRecord record;
+    if (auto it = records.find(address); it != records.end()) record = it->second;
+    record.notBefore = std::max<int64_t>(when, 0);
+    Store(address, record);
+}
+
+void FeedStates::Move(const std::string& from, const std::string& to) {
+    auto it = records.find(from);
+    if (it == records.end() || from == to) return;
+    const FeedStateRecord record = it->second;
+    records.erase(it);
+    changed = true;
+    Store(to, record);
+}
+
+void FeedStates::KeepOnly(const std::vector<std::string>& addresses) {
+    const std::set<std::string> keep(addresses.begin(), addresses.end());
+    for (auto it = records.begin(); it != records.end();) {
+        if (keep.count(it->first)) {
+            ++it;
+        } else {
+            it = records.erase(it);
+            changed = true;
+        }
+    }
+}
+
+std::string FeedStates::Serialise() const {
+    std::string out = kHeader;
+    for (const auto& [address, r] : records) {
+        out += address + '\t' + r.validators.etag + '\t' + r.validators.lastModified + '\t';
+        if (r.notBefore > 0) out += std::to_string(r.notBefore);
+        out += '\n';
+    }
+    return out;
+}
+
+FeedStates FeedStates::Parse(std::string_view bytes) {
+    FeedStates states;
+    std::vector<std::string_view> fields;
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        fields.clear();
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+            if (tab == std::string_view::npos) break;
+            start = tab + 1;
+        }
+        if (fields.size() != 4 || fields[0].empty()) continue;
+        bool clean = true;
+        for (std::string_view f : fields) clean = clean && IsCleanField(f);
+        FeedStateRecord record;
+        if (!clean || !ParseTime(fields[3], record.notBefore)) continue;
+        record.validators.etag = std::string(fields[1]);
+        record.validators.lastModified = std::string(fields[2]);
+        const std::string address(fields[0]);
+        if (!states.records.count(address)) states.Store(address, record);
+    }
+    states.changed = false;
+    return states;
+}
+
+FeedStates FeedStates::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FeedStates();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return Parse(bytes.str());
+}
+
+FileResult FeedStates::Save(const std::string& path) {
+    const FileResult saved = WriteFileAtomically(path, Serialise());
+    if (saved) changed = false;
+    return saved;
+}

@@ -1,0 +1,177 @@
+// OPML: written by hand (a handful of attributes), read with expat.
+#include "Opml.h"
+
+#include <algorithm>
+#include <set>
+
+#include <expat.h>
+
+#include "FeedEncoding.h"
+#include "standalones.h"
+
+namespace {
+
+// Makes text valid UTF-8 and XML-safe inside a double-quoted attribute.
+void AppendAttribute(std::string& out, std::string_view text) {
+    const std::string valid = ToUtf8(ToWx(text));
+    for (char c : valid) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+                // Other control characters cannot appear in XML 1.0 at all.
+                if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        }
+    }
+}
+
+bool NameIs(const XML_Char* name, const char* wanted) {
+    for (; *name && *wanted; ++name, ++wanted) {
+        const char a = (*name >= 'A' && *name <= 'Z') ? static_cast<char>(*name + 32) : *name;
+        const char b = (*wanted >= 'A' && *wanted <= 'Z') ? static_cast<char>(*wanted + 32) : *wanted;
+        if (a != b) return false;
+    }
+    return *name == 0 && *wanted == 0;
+}
+
+struct Reader {
+    XML_Parser parser = nullptr;
+    int depth = 0;
+    std::string failure;
+    std::vector<OpmlFeed> feeds;
+};
+
+void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** atts) {
+    Reader& r = *static_cast<Reader*>(data);
+    ++r.depth;
+    if (r.depth == 1) {
+        if (std::string_view(name) != "opml") {
+            r.failure = "it is no OPML file (its outermost element is <" + std::string(name) + ">)";
+            XML_StopParser(r.parser, XML_FALSE);
+        }
+        return;
+    }
+    if (std::string_view(name) != "outline") return;
+    const XML_Char* url = nullptr;
+    const XML_Char* title = nullptr;
+    const XML_Char* text = nullptr;
+    for (int i = 0; atts[i]; i += 2) {
+        if (NameIs(atts[i], "xmlUrl")) url = atts[i + 1];
+        else if (NameIs(atts[i], "title")) title = atts[i + 1];
+        else if (NameIs(atts[i], "text")) text = atts[i + 1];
+    }
+    if (!url) return;  // a folder, or a link that is no feed
+    OpmlFeed feed;
+    feed.address = url;
+    feed.name = title && *title ? title : (text ? text : "");
+    r.feeds.push_back(std::move(feed));
+}
+
+void XMLCALL EndElement(void* data, const XML_Char*) { --static_cast<Reader*>(data)->depth; }
+
+std::string Trimmed(std::string text) {
+    size_t start = 0;
+    while (start < text.size() && IsTrimSpace(text[start])) ++start;
+    text.erase(0, start);
+    text.resize(TrimRight(text).size());
+    return text;
+}
+
+}  // namespace
+
+std::string WriteOpml(const ArticleList& feeds) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<opml version=\"2.0\">\n"
+        "  <head>\n"
+        "    <title>Quillane feeds</title>\n"
+        "  </head>\n"
+        "  <body>\n";
+    for (const Article& feed : feeds.Items()) {
+        out += "    <outline type=\"rss\" text=\"";
+        AppendAttribute(out, feed.title);
+        out += "\" title=\"";
+        AppendAttribute(out, feed.title);
+        out += "\" xmlUrl=\"";
+        AppendAttribute(out, feed.link);
+        out += "\"/>\n";
+    }
+    out += "  </body>\n</opml>\n";
+    return out;
+}
+
+OpmlRead ReadOpml(std::string_view bytes) {
+    OpmlRead result;
+    const BodyConversion conversion = PrepareBodyForParser(bytes, {});
+    if (conversion.result == BodyEncoding::Unknown) {
+        result.error = "its encoding '" + conversion.encoding + "' is unknown";
+        return result;
+    }
+    if (conversion.result == BodyEncoding::Invalid) {
+        result.error = "it is no valid " + conversion.encoding + " text";
+        return result;
+    }
+    const bool converted = conversion.result == BodyEncoding::Converted;
+    if (converted) bytes = conversion.utf8;
+
+    Reader r;
+    r.parser = XML_ParserCreate(converted ? "UTF-8" : nullptr);
+    if (!r.parser) {
+        result.error = "out of memory";
+        return result;
+    }
+    XML_SetUserData(r.parser, &r);
+    XML_SetElementHandler(r.parser, StartElement, EndElement);
+    // No external entity handler: nothing outside the file is ever read.
+    XML_SetParamEntityParsing(r.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    bool ok = true;
+    constexpr size_t kSlice = 1u << 24;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(kSlice, bytes.size() - at);
+        const bool last = at + n == bytes.size();
+        if (XML_Parse(r.parser, bytes.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        at += n;
+    } while (at < bytes.size());
+    if (!r.failure.empty()) {
+        result.error = r.failure;
+    } else if (!ok) {
+        result.error = std::string(XML_ErrorString(XML_GetErrorCode(r.parser))) + " at line " +
+                       std::to_string(XML_GetCurrentLineNumber(r.parser));
+    } else {
+        result.ok = true;
+        result.feeds = std::move(r.feeds);
+    }
+    XML_ParserFree(r.parser);
+    return result;
+}
+
+OpmlImport AddOpmlFeeds(const std::vector<OpmlFeed>& found, ArticleList& feeds) {
+    OpmlImport counts;
+    std::set<std::string> listed;
+    for (const Article& feed : feeds.Items()) listed.insert(feed.link);
+    for (const OpmlFeed& feed : found) {
+        std::string address = Trimmed(feed.address);
+        SanitiseField(address);
+        std::string name = feed.name;
+        SanitiseField(name);
+        name = std::string(TrimRight(name));
+        if (name.empty()) name = address;
+        if (address.empty() || !listed.insert(address).second) {
+            ++counts.skipped;
+            continue;
+        }
+        feeds.Append(address, name, " ", " ", " ");
+        ++counts.added;
+    }
+    return counts;
+}

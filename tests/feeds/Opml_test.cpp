@@ -1,0 +1,107 @@
+// OPML export and import of the feed list: the round trip, what real files
+// from other readers hold, and files that must be refused.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Article.h"
+#include "CoreTestSupport.h"
+#include "Opml.h"
+
+namespace {
+
+std::vector<std::string> Lines(const ArticleList& feeds) {
+    std::vector<std::string> lines;
+    for (const Article& f : feeds.Items()) lines.push_back(f.link + "|" + f.title);
+    return lines;
+}
+
+TEST(Opml, ExportedFeedsImportIntoAnEmptyListUnchanged) {
+    ArticleList feeds;
+    feeds.Append("https://rss.example.org/cond-mat?a=1&b=2", "cond-mat & \"friends\" <3>", " ",
+                 " ", " ");
+    feeds.Append("http://feeds.example.net/prl.xml", "Physical Review \xE2\x80\x93 Letters", " ",
+                 " ", " ");
+    feeds.Append("file:///home/me/local.xml", "\tTabbed name", " ", " ", " ");
+    const std::string opml = WriteOpml(feeds);
+    EXPECT_NE(opml.find("<opml version=\"2.0\">"), std::string::npos);
+    EXPECT_NE(opml.find("xmlUrl=\"https://rss.example.org/cond-mat?a=1&amp;b=2\""),
+              std::string::npos);
+
+    const OpmlRead read = ReadOpml(opml);
+    ASSERT_TRUE(read.ok) << read.error;
+    ArticleList imported;
+    const OpmlImport counts = AddOpmlFeeds(read.feeds, imported);
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.skipped, 0);
+    EXPECT_EQ(Lines(imported), Lines(feeds));
+    for (const Article& f : imported.Items()) {
+        EXPECT_EQ(f.description, " ");
+        EXPECT_EQ(f.creator, " ");
+        EXPECT_EQ(f.state, " ");
+    }
+}
+
+TEST(Opml, AFileFromAnotherReaderAddsOnlyNewFeeds) {
+    const std::string file =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<opml version=\"1.0\"><head><title>Subscriptions</title></head><body>\n"
+        "<outline text=\"Physics\" title=\"Physics\">\n"
+        "  <outline type=\"rss\" text=\"arXiv\" title=\"arXiv cond-mat\" xmlUrl=\"http://x/cm\"/>\n"
+        "  <outline type=\"rss\" text=\"Caf\xE9 | news&#10;daily  \" xmlUrl=\" http://x/cafe \"/>\n"
+        "  <outline type=\"rss\" text=\"Known\" xmlUrl=\"http://x/known\"/>\n"
+        "</outline>\n"
+        "<outline type=\"link\" text=\"A web page\" url=\"http://x/page\"/>\n"
+        "<outline type=\"rss\" xmlurl=\"http://x/unnamed\"/>\n"
+        "<outline type=\"rss\" text=\"Twice\" xmlUrl=\"http://x/cm\"/>\n"
+        "<outline type=\"rss\" text=\"Empty\" xmlUrl=\"  \"/>\n"
+        "</body></opml>\n";
+    const OpmlRead read = ReadOpml(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    ArticleList feeds;
+    feeds.Append("http://x/known", "known", " ", " ", " ");
+    const OpmlImport counts = AddOpmlFeeds(read.feeds, feeds);
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.skipped, 3);
+    EXPECT_EQ(Lines(feeds), (std::vector<std::string>{"http://x/known|known",
+                                                       "http://x/cm|arXiv cond-mat",
+                                                       "http://x/cafe|Caf\xC3\xA9   news daily",
+                                                       "http://x/unnamed|http://x/unnamed"}));
+}
+
+struct BadFile {
+    const char* what;
+    std::string bytes;
+    std::string error;
+};
+
+class RefusedOpml : public testing::TestWithParam<BadFile> {};
+
+TEST_P(RefusedOpml, SaysWhyAndListsNothing) {
+    const OpmlRead read = ReadOpml(GetParam().bytes);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, GetParam().error);
+    EXPECT_TRUE(read.feeds.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedOpml,
+    testing::Values(
+        BadFile{"an empty file", "", "no element found at line 1"},
+        BadFile{"a cut-off file",
+                "<opml version=\"2.0\"><body><outline xmlUrl=\"http://x/a\" text=\"a\"/>\n<outl",
+                "unclosed token at line 2"},
+        BadFile{"mismatched tags", "<opml><body></opml>", "mismatched tag at line 1"},
+        BadFile{"a feed instead of a list",
+                "<rss version=\"2.0\"><channel><title>x</title></channel></rss>",
+                "it is no OPML file (its outermost element is <rss>)"},
+        BadFile{"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-nothing\"?><opml/>",
+                "its encoding 'x-nothing' is unknown"},
+        BadFile{"an external entity",
+                "<!DOCTYPE opml [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><opml><body>"
+                "<outline text=\"&e;\" xmlUrl=\"http://x/a\"/></body></opml>",
+                "reference to external entity in attribute at line 1"}),
+    CaseName<BadFile>);
+
+}  // namespace

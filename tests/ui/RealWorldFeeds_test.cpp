@@ -1,0 +1,291 @@
+// Feeds as real servers serve them, through the window's update passes: Atom,
+// redirects that move a feed or are refused, conditional requests kept
+// across passes and restarts, servers that ask for patience or say a feed is
+// gone, compressed bodies and East Asian encodings; and the window's own walk
+// of a document.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/xml/xml.h>
+
+#include "FeedParse.h"
+#include "FeedServer.h"
+#include "FrameFixture.h"
+#include "QuillaneFrame.h"
+
+namespace {
+
+int Count(const wxString& text, const wxString& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != wxString::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+class RealWorldFeeds : public FrameFixture {
+protected:
+    static void SetUpTestSuite() {
+        root = MakeTempDir();
+        for (const char* name : {"rss2.xml", "atom.xml", "page.html", "shift_jis.xml",
+                                 "euc-kr.xml", "big5.xml"})
+            WriteBytes(root + "/" + name, ReadFile(std::string(QUILLANE_TEST_DATA "/feeds/") + name));
+        for (const char* name : {"a", "b", "c", "d"})
+            WriteBytes(root + "/" + name + ".xml",
+                       std::string("<rss><channel><item><title>Quantum ") + name +
+                           "</title><link>https://example.org/" + name +
+                           "</link></item></channel></rss>");
+        // The euc-kr document, stripped of its declaration: only the
+        // server's charset says how to read it.
+        std::string korean = ReadFile(QUILLANE_TEST_DATA "/feeds/euc-kr.xml");
+        korean.erase(0, korean.find("?>") + 2);
+        korean.replace(korean.find("/euc-kr<"), 7, "/undeclared");
+        WriteBytes(root + "/undeclared-euc-kr.xml", korean);
+        http = std::make_unique<FeedServer>(root);
+        https = std::make_unique<FeedServer>(root, root + "/certs");
+        setenv("SSL_CERT_FILE", (root + "/certs/ca.pem").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        http.reset();
+        https.reset();
+        RemoveTree(root);
+    }
+
+    void SetUp() override {
+        FrameFixture::SetUp();
+        ASSERT_TRUE(http->Ok());
+        ASSERT_TRUE(https->Ok());
+    }
+
+    void Start(const std::string& feedList) {
+        WriteUserFile("feeds.txt", feedList);
+        allowUpdates = true;
+        StartFrame();
+        frame->checkBoxDebug->SetValue(true);
+    }
+
+    wxString LogText() const { return frame->memoLog->GetValue(); }
+    bool LogHas(const wxString& piece) const { return LogText().Contains(piece); }
+    bool WaitForPasses(int passes, int ms = 60000) {
+        return PumpUntil(
+            [&] {
+                const wxString log = LogText();
+                return frame->busy == 0 &&
+                       Count(log, wxT("Update complete with no problems!")) +
+                               Count(log, wxT("feeds failed. Retry in 30 seconds...")) +
+                               Count(log, wxT("feeds still failed. Next try in 30 seconds...")) >=
+                           passes;
+            },
+            ms);
+    }
+    void FetchAgain() {
+        wxCommandEvent click(wxEVT_BUTTON, frame->buttonUberFetch->GetId());
+        frame->buttonUberFetch->GetEventHandler()->ProcessEvent(click);
+    }
+
+    static std::string root;
+    static std::unique_ptr<FeedServer> http;
+    static std::unique_ptr<FeedServer> https;
+};
+
+std::string RealWorldFeeds::root;
+std::unique_ptr<FeedServer> RealWorldFeeds::http;
+std::unique_ptr<FeedServer> RealWorldFeeds::https;
+
+TEST_F(RealWorldFeeds, AnAtomFeedIsArchivedBesideAnRssFeedWithTheSameRules) {
+    Start(https->Url("file/atom.xml") + "|blog\n" + http->Url("file/rss2.xml") + "|rss\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    EXPECT_TRUE(LogHas(wxT("Update complete with no problems!")));
+    EXPECT_EQ(ReadFile("User/master.txt"),
+              "https://blog.example.org/physics/2024/05/spin-liquids.html|(blog) Quantum "
+              "<em>spin</em> liquids|Frustrated magnets & their ground states.|Ada "
+              "Feedwriter|enabled\n"
+              "https://mirror.example.net/archive/magnons?page=2#top|(blog) Magnon <b>transport</b> "
+              "&amp; heat|<p>Measured at <i>low</i> T<br/>and high field.</p>|Bo Guest, Cy "
+              "Second|enabled\n"
+              "(no link)|(blog) Seminar announcement|   Next week in room 2.|Ada Feedwriter|enabled\n"
+              "https://blog.example.org/files/talk.pdf|(blog) Slides of the talk|(no "
+              "description)|Ada Feedwriter|enabled\n"
+              "https://example.org/abs/1|(rss) Quantum spin liquids in a magnet|<p>We study "
+              "<b>spin</b> liquids.</p>|A. Author, B. Author|enabled\n"
+              "https://example.org/abs/2|(rss) Superconductivity & pressure|Caf\xC3\xA9 "
+              "<i>results</i>|C. Writer|enabled\n");
+}
+
+TEST_F(RealWorldFeeds, PermanentRedirectsRewriteTheFeedListAndTemporaryOnesDoNot) {
+    const std::string moved301 = http->Url("redirect/1/301/a.xml");
+    const std::string moved308 = http->Url("redirect/2/308/b.xml");
+    const std::string temporary = http->Url("redirect/1/302/c.xml");
+    const std::string upgraded = http->Url("goto/301?to=" + https->Url("file/d.xml"));
+    Start(moved301 + "|a\n" + moved308 + "|b\n" + temporary + "|c\n" + upgraded + "|d\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    const std::string final301 = http->Url("redirect/0/301/a.xml");
+    const std::string final308 = http->Url("redirect/0/308/b.xml");
+    EXPECT_EQ(ReadFile("User/feeds.txt"), final301 + "|a\n" + final308 + "|b\n" + temporary +
+                                              "|c\n" + https->Url("file/d.xml") + "|d\n");
+    const wxString note = wxT("; the feed list now uses the new address.");
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(moved301 + " moved permanently to " + final301) + note));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(moved308 + " moved permanently to " + final308) + note));
+    EXPECT_EQ(Count(LogText(), wxT("moved permanently")), 3);
+    EXPECT_EQ(frame->archive.GetCount(), 4);
+    EXPECT_FALSE(LogHas(wxT("Invalid XML")));
+
+    // The next pass asks the new addresses only.
+    FetchAgain();
+    ASSERT_TRUE(WaitForPasses(2));
+    EXPECT_EQ(http->Stats("/redirect/1/301/a.xml").requests, 1);
+    EXPECT_EQ(http->Stats("/redirect/0/301/a.xml").requests, 2);
+    EXPECT_EQ(http->Stats("/redirect/1/302/c.xml").requests, 2);
+    EXPECT_EQ(Count(LogText(), wxT("moved permanently")), 3);
+}
+
+TEST_F(RealWorldFeeds, RedirectsThatCannotBeFollowedAreLoggedAndNotRetried) {
+    const std::string downgrade = https->Url("goto/302?to=" + http->Url("file/a.xml"));
+    const std::string tooMany = http->Url("redirect/6/302/a.xml");
+    const std::string toFile = http->Url("goto/301?to=file:///etc/passwd");
+    Start(downgrade + "|down\n" + tooMany + "|loop\n" + toFile + "|local\n" +
+          http->Url("status/301/page.html") + "|html\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8("Refused the redirect of " + downgrade + " to " +
+                                          http->Url("file/a.xml")) +
+                       wxT(": it leaves HTTPS for an address that is not encrypted.")));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(tooMany + " redirects more than 5 times; not followed past " +
+                                          http->Url("redirect/0/302/a.xml") + ".")));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8("Refused the redirect of " + toFile +
+                                          " to file:///etc/passwd: only http, https and ftp "
+                                          "addresses are followed.")));
+    // A redirect to a page that is no feed still ends in the invalid-XML line.
+    EXPECT_TRUE(LogHas(wxString::FromUTF8("Invalid XML file at " + http->Url("status/301/page.html"))));
+    EXPECT_TRUE(LogHas(wxT("Update complete with no problems!")));
+    EXPECT_EQ(frame->pukedFeeds.GetCount(), 0);
+    EXPECT_EQ(frame->archive.GetCount(), 0);
+    EXPECT_EQ(ReadFile("User/feeds.txt"), downgrade + "|down\n" + tooMany + "|loop\n" + toFile +
+                                              "|local\n" + http->Url("status/301/page.html") +
+                                              "|html\n");
+}
+
+TEST_F(RealWorldFeeds, LaterPassesAndRestartsOnlyAskWhetherFeedsChanged) {
+    const std::string both = http->Url("cond/both/a.xml");
+    const std::string etag = https->Url("cond/etag/b.xml");
+    const std::string date = http->Url("cond/date/c.xml");
+    Start(both + "|both\n" + etag + "|etag\n" + date + "|date\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    const std::string master = ReadFile("User/master.txt");
+    EXPECT_EQ(frame->archive.GetCount(), 3);
+    const std::string state = ReadFile("User/feedstate.txt");
+    EXPECT_NE(state.find(both + "\t\""), std::string::npos) << state;
+    EXPECT_NE(state.find(date + "\t\t"), std::string::npos) << state;
+
+    FetchAgain();
+    ASSERT_TRUE(WaitForPasses(2));
+    EXPECT_EQ(Count(LogText(), wxT("Unchanged since the last update.")), 3);
+    EXPECT_EQ(ReadFile("User/master.txt"), master);
+
+    // The validators outlive the program.
+    QuitFrame();
+    Start(both + "|both\n" + etag + "|etag\n" + date + "|date\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    EXPECT_EQ(Count(LogText(), wxT("Unchanged since the last update.")), 3);
+    for (const char* path : {"/cond/both/a.xml", "/cond/date/c.xml"}) {
+        EXPECT_EQ(http->Stats(path).requests, 3) << path;
+        EXPECT_EQ(http->Stats(path).bodies, 1) << path;
+    }
+    EXPECT_EQ(ReadFile("User/master.txt"), master);
+}
+
+TEST_F(RealWorldFeeds, ServersThatAskForPatienceAreNotAskedAgainTooSoon) {
+    const std::string busy = http->Url("retry/429/3600/page.html");
+    const std::string later = http->Url("retry/503/date/page.html");
+    const std::string down = http->Url("status/503/a.xml");
+    const std::string gone = http->Url("status/410/b.xml");
+    Start(busy + "|busy\n" + later + "|later\n" + down + "|down\n" + gone + "|gone\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    EXPECT_TRUE(LogHas(wxT("Finished. 3 feeds failed. Retry in 30 seconds...")));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(busy) + wxT(" answered 429 and asked not to be asked again before ")));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(gone) +
+                       wxT(" is gone: its server answered 410 Gone, so it is not retried. Remove "
+                           "it from the feed list, or add the feed's new address.")));
+    ASSERT_EQ(frame->pukedFeeds.GetCount(), 3);
+
+    frame->timerFetchSingle->Start(20, wxTIMER_ONE_SHOT);
+    ASSERT_TRUE(WaitForPasses(2));
+    EXPECT_TRUE(LogHas(wxT("3 feeds still failed. Next try in 30 seconds...")));
+    EXPECT_TRUE(LogHas(wxT("Not asking ") + wxString::FromUTF8(busy) + wxT(" again before ")));
+    EXPECT_TRUE(LogHas(wxT("Not asking ") + wxString::FromUTF8(later) + wxT(" again before ")));
+    EXPECT_EQ(http->Stats("/retry/429/3600/page.html").requests, 1);
+    EXPECT_EQ(http->Stats("/retry/503/date/page.html").requests, 1);
+    EXPECT_EQ(http->Stats("/status/503/a.xml").requests, 2);
+    EXPECT_EQ(http->Stats("/status/410/b.xml").requests, 1);
+    EXPECT_EQ(frame->trayTooltip, wxT("3 feeds puked during update (0 new articles)"));
+    // The wait is kept with the other feed state.
+    EXPECT_NE(ReadFile("User/feedstate.txt").find(busy + "\t\t\t"), std::string::npos);
+}
+
+TEST_F(RealWorldFeeds, CompressedAndEncodedFeedsArriveExactly) {
+    Start(https->Url("gzip/a.xml") + "|gzip\n" + http->Url("gzipbomb/4") + "|bomb\n" +
+          http->Url("file/shift_jis.xml") + "|ja\n" + https->Url("file/euc-kr.xml") + "|ko\n" +
+          http->Url("file/big5.xml") + "|zh\n" +
+          http->Url("charset/EUC-KR/undeclared-euc-kr.xml") + "|charset\n" +
+          http->Url("whoami") + "|who\n");
+    frame->downloadOptions.maxBytes = 1 << 20;
+    ASSERT_TRUE(WaitForPasses(1));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8("Stopped downloading " + http->Url("gzipbomb/4") +
+                                          ": it is larger than 1 MiB.")));
+    const std::string master = "\n" + ReadFile("User/master.txt");
+    for (const std::string& line : {
+             std::string("https://example.org/a|(gzip) Quantum a|"),
+             std::string("https://example.org/shift_jis|(ja) \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+                         "\xE3\x81\xAE\xE3\x82\xBF\xE3\x82\xA4\xE3\x83\x88\xE3\x83\xAB\xEF\xBC\x9A"
+                         "\xE9\x87\x8F\xE5\xAD\x90\xE3\x82\xB9\xE3\x83\x94\xE3\x83\xB3\xE6\xB6\xB2"
+                         "\xE4\xBD\x93|\xE8\xAA\xAC\xE6\x98\x8E\xE6\x96\x87\xE3\x81\xA7\xE3\x81\x99|"),
+             std::string("https://example.org/euc-kr|(ko) \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 "
+                         "\xEC\xA0\x9C\xEB\xAA\xA9: \xEC\x96\x91\xEC\x9E\x90 \xEC\x9E\x90\xEC\x84"
+                         "\xB1\xEC\xB2\xB4|"),
+             std::string("https://example.org/big5|(zh) \xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6"
+                         "\x96\x87\xE6\xA8\x99\xE9\xA1\x8C\xEF\xBC\x9A\xE9\x87\x8F\xE5\xAD\x90\xE8"
+                         "\x87\xAA\xE6\x97\x8B\xE6\xB6\xB2\xE9\xAB\x94|"),
+             std::string("https://example.org/undeclared|(charset) \xED\x95\x9C\xEA\xB5\xAD"
+                         "\xEC\x96\xB4 \xEC\xA0\x9C\xEB\xAA\xA9: \xEC\x96\x91\xEC\x9E\x90 "
+                         "\xEC\x9E\x90\xEC\x84\xB1\xEC\xB2\xB4|"),
+             "urn:" + DefaultUserAgent() + "|(who) " + DefaultUserAgent() + "|"})
+        EXPECT_NE(master.find("\n" + line), std::string::npos) << line << "\nin" << master;
+    EXPECT_FALSE(LogHas(wxT("Invalid XML")));
+}
+
+TEST_F(RealWorldFeeds, TheWindowsOwnWalkTracesAtUberdebugAndKeepsTheLimit) {
+    std::string old;
+    for (int i = 0; i < 60; ++i) old += "http://old/" + std::to_string(i) + "|(old) o|d|c|enabled\n";
+    WriteUserFile("master.txt", old);
+    WriteUserFile("feeds.txt", "");
+    StartFrame();
+    frame->spinLimit->SetValue(100);
+    frame->checkBoxLimit->SetValue(true);
+    std::string entries;
+    for (int i = 0; i < 60; ++i)
+        entries += "<entry><link href=\"e" + std::to_string(i) + "\"/></entry>";
+    wxXmlDocument doc;
+    ASSERT_TRUE(ParseFeedDocument(
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://x.example/\">" +
+            entries + "</feed>",
+        doc));
+    wxString name = wxT("walk");
+    frame->checkBoxDebug->SetValue(true);  // level 0 only: no trace
+    frame->RecursivelyLoopOverNodes(doc.GetRoot(), name);
+    EXPECT_FALSE(LogHas(wxT("Found an <entry> in 'walk'.")));
+    ASSERT_EQ(frame->archive.GetCount(), 100);
+    EXPECT_EQ(frame->archive[0].link, "http://old/20");
+    EXPECT_EQ(frame->archive[99].link, "http://x.example/e59");
+    EXPECT_EQ(frame->archive[99].title, "(walk) (no title)");
+
+    frame->checkBoxUberdebug->SetValue(true);
+    frame->RecursivelyLoopOverNodes(doc.GetRoot(), name);
+    EXPECT_EQ(Count(LogText(), wxT("Found an <entry> in 'walk'.")), 60);
+    EXPECT_EQ(frame->archive.GetCount(), 100);
+    EXPECT_EQ(frame->archive[0].link, "http://old/20");
+}
+
+}  // namespace
