@@ -37,8 +37,8 @@ void LockUserFolder() {
     if (folderOwner == FolderLock::Owner::Us) {
         // No one else writes here: temporary files are left-overs of a save
         // that was killed.
-        RemoveStaleTemporaryFiles("User",
-                                  {"master.txt", "feeds.txt", "config.txt", "master_backup.txt"});
+        RemoveStaleTemporaryFiles("User", {"master.txt", "feeds.txt", "config.txt",
+                                           "master_backup.txt", "feedstate.txt"});
     }
 }
 

@@ -10,6 +10,7 @@ Usage: kill_loop_test.py PATH_TO_QUILLANE [SEED]
 """
 import os
 import random
+import re
 import signal
 import sys
 import time
@@ -34,8 +35,16 @@ def feed(round_number, index):
     return "<?xml version=\"1.0\"?><rss><channel><title>F</title>%s</channel></rss>" % items
 
 
+# The temporary files of the program's saves: "." + file name + "." + six letters or digits.
+TEMPORARY = re.compile(r"^\.(master|feeds|config|master_backup|feedstate)\.txt\.[A-Za-z0-9]{6}$")
+
+
 def temporaries(folder):
-    return sorted(n for n in os.listdir(folder) if n.startswith(".master.txt."))
+    return sorted(n for n in os.listdir(folder) if TEMPORARY.match(n))
+
+
+def archive_temporaries(folder):
+    return [n for n in temporaries(folder) if n.startswith(".master.txt.")]
 
 
 def check_archive(path, at_least):
@@ -82,10 +91,10 @@ def main(binary):
             if kills % 2 == 0:
                 # Into the middle of a save.
                 deadline = time.monotonic() + 20
-                while not temporaries(s.user) and time.monotonic() < deadline:
+                while not archive_temporaries(s.user) and time.monotonic() < deadline:
                     time.sleep(0.002)
                 time.sleep(rng.uniform(0, 0.05))
-                mid_save += bool(temporaries(s.user))
+                mid_save += bool(archive_temporaries(s.user))
             else:
                 time.sleep(rng.uniform(0.0, 2.5))
             app.send_signal(signal.SIGKILL)
