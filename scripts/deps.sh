@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libexpat1-dev ca-certificates
-  libglib2.0-dev libdbusmenu-glib-dev
+  libglib2.0-dev libdbusmenu-glib-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer xdotool x11-utils imagemagick
   python3 openssl

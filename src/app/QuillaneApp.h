@@ -1,11 +1,24 @@
-// QuillaneFrameApp: the application object. It creates the configuration
-// window, hidden, and leaves the rest to it.
+// QuillaneFrameApp: the application object. It ends a second start that the
+// folder's lock refused, creates the configuration window, hidden, and leaves
+// the rest to it; the end of the session reaches the window through it.
 #pragma once
 
+#include <memory>
+
 #include <wx/app.h>
+#include <wx/weakref.h>
+
+#include "SessionEnd.h"
+
+class QuillaneFrame;
 
 class QuillaneFrameApp : public wxApp {
 public:
     bool OnInit() override;
+    int OnRun() override;
     int OnExit() override;
+
+private:
+    std::unique_ptr<SessionEndWatch> sessionEnd;
+    wxWeakRef<QuillaneFrame> frame;
 };

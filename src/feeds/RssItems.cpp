@@ -22,9 +22,12 @@ struct Walk {
             Trace(wxT("node '") + node->GetName() + wxT("':\n") + wxT("title = ") + title +
                   wxT("\n") + wxT("description = ") + description + wxT("\n") + wxT("link = ") +
                   link + wxT("\n") + wxT("creator = ") + creator + wxT("\n"));
-        found.items.push_back({NormaliseLink(ToUtf8(link)),
-                               ToUtf8(wxT("(") + feedName + wxT(") ") + title),
-                               ToUtf8(description), ToUtf8(creator)});
+        const std::string raw = ToUtf8(link);
+        std::string stored = NormaliseLink(raw);
+        std::string earlier = NormaliseLinkKeepingLeadingBlanks(raw);
+        if (earlier == stored) earlier.clear();
+        found.items.push_back({std::move(stored), ToUtf8(wxT("(") + feedName + wxT(") ") + title),
+                               ToUtf8(description), ToUtf8(creator), std::move(earlier)});
     }
 
     void Run(wxXmlNode* node) {
@@ -57,10 +60,18 @@ wxString ItemChildText(wxXmlNode* node, const wxString& childName) {
     return wxT("(no ") + childName + wxT(")");
 }
 
-std::string NormaliseLink(std::string link) {
+std::string NormaliseLinkKeepingLeadingBlanks(std::string link) {
     link.resize(TrimRight(link).size());
     SanitiseField(link);
     link.resize(TrimRight(link).size());
+    return link;
+}
+
+std::string NormaliseLink(std::string link) {
+    link = NormaliseLinkKeepingLeadingBlanks(std::move(link));
+    size_t blanks = 0;
+    while (blanks < link.size() && IsTrimSpace(link[blanks])) ++blanks;
+    link.erase(0, blanks);
     return link;
 }
 
@@ -75,6 +86,7 @@ int MergeFeedItems(std::vector<FeedItem>& items, ArticleList& archive,
     int added = 0;
     for (FeedItem& item : items) {
         if (archive.Find(item.link) >= 0) continue;
+        if (!item.earlierLink.empty() && archive.Find(item.earlierLink) >= 0) continue;
         archive.Append(std::move(item.link), std::move(item.title), std::move(item.description),
                        std::move(item.creator), "enabled");
         ++added;

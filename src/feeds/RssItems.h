@@ -20,6 +20,9 @@ struct FeedItem {
     std::string title;
     std::string description;
     std::string creator;
+    // The link as earlier versions stored it, leading blanks kept, when that
+    // differs: an article archived under it is this item.
+    std::string earlierLink;
 };
 
 // What the walk of one document found, in document order, and the lines of
@@ -50,9 +53,14 @@ struct ItemMergeHooks {
 wxString ItemChildText(wxXmlNode* node, const wxString& childName);
 
 // Brings a link to the form in which the archive file stores it ("|" and
-// line breaks become blanks, trailing white space goes), so that an item is
-// recognised again after the archive was saved and reloaded.
+// line breaks become blanks, white space at both ends goes), so that an item
+// is recognised again after the archive was saved and reloaded, and a link
+// written on its own indented line ("\n\t\thttp://...\n\t") is a web address.
 std::string NormaliseLink(std::string link);
+
+// The form older versions stored, with the leading white space kept; an item
+// archived that way is recognised under it and not added again.
+std::string NormaliseLinkKeepingLeadingBlanks(std::string link);
 
 // Walks the run of siblings starting at node and everything below it, and
 // collects each "item" and each Atom entry with its title tagged "(" +

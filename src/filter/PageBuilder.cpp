@@ -127,11 +127,22 @@ void AppendAttributeValue(std::string& out, std::string_view value) {
 void AppendTitleMarkup(std::string& out, std::string_view title) {
     std::vector<std::string> open;
     Tag tag;
+    size_t tags = 0;
+    bool markup = true;  // false once a bound is reached: the rest is text
     size_t i = 0;
     while (i < title.size()) {
         const char c = title[i];
-        if (c == '<' && ReadPlainTag(title.substr(i), tag) &&
+        if (i >= kMaxTitleShown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            out += "\xE2\x80\xA6";  // "…"
+            break;
+        }
+        if (markup && c == '<' && ReadPlainTag(title.substr(i), tag) &&
             (tag.name == "br" || IsInlineTag(tag.name))) {
+            if (!tag.closing && (++tags > kMaxTitleTags ||
+                                 (tag.name != "br" && open.size() >= kMaxTitleTagDepth))) {
+                markup = false;
+                continue;
+            }
             i += tag.length;
             if (tag.name == "br") {
                 if (!tag.closing) out += "<br>";

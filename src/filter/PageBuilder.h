@@ -16,10 +16,19 @@ std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
 void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
                std::string_view email);
 
+// Bounds of the markup a title may pass to the HTML view, whose parser
+// recurses once per open tag: a title of 20,000 nested tags overflowed the
+// stack at every start. Real titles use a few tags, two or three deep.
+constexpr size_t kMaxTitleTagDepth = 16;
+constexpr size_t kMaxTitleTags = 128;
+// Bytes of a title shown; a longer one is cut (at a character) and ends in "…".
+constexpr size_t kMaxTitleShown = 2000;
+
 // Appends a feed's title as HTML that can only format text: tags without
 // attributes from a small inline set are kept (lower-cased) and closed at the
 // end of the title; well-formed entities are kept; every other "<", ">" and
-// "&" is escaped, so the title shows as text.
+// "&" is escaped, so the title shows as text. From the first tag beyond
+// kMaxTitleTagDepth or kMaxTitleTags on, every tag shows as text.
 void AppendTitleMarkup(std::string& out, std::string_view title);
 
 // Appends value escaped for an attribute quoted with "'" or "\"". The HTML

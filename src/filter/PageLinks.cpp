@@ -20,7 +20,13 @@ PageCommand ClassifyTarget(std::string_view target) {
     if (target == "undo") return PageCommand::Undo;
     if (target == "recall") return PageCommand::Recall;
     if (StartsWith(target, kDisablePrefix)) return PageCommand::Disable;
-    return IsDesktopTarget(target) ? PageCommand::Open : PageCommand::Refuse;
+    return IsDesktopTarget(OpenedTarget(target)) ? PageCommand::Open : PageCommand::Refuse;
+}
+
+std::string_view OpenedTarget(std::string_view target) {
+    target = TrimRight(target);
+    while (!target.empty() && IsTrimSpace(target.front())) target.remove_prefix(1);
+    return target;
 }
 
 bool IsPageCommand(std::string_view target) {

@@ -11,7 +11,7 @@ enum class PageCommand {
     Undo,       // "undo"
     Recall,     // "recall"
     Disable,    // "disable:" followed by an article's link
-    Open,       // a web or mail address, handed to the desktop
+    Open,       // a web or mail address (OpenedTarget), handed to the desktop
     Refuse,     // anything else: never opened
 };
 
@@ -26,6 +26,11 @@ bool IsPageCommand(std::string_view target);
 // link, a relative path or a program name would otherwise be run by whatever
 // the desktop associates with it.
 bool IsDesktopTarget(std::string_view target);
+
+// What the desktop is given for an Open target: the target without white
+// space at either end, which links archived from indented feed documents
+// still carry.
+std::string_view OpenedTarget(std::string_view target);
 
 // The article link of a "disable:" target: the prefix and any trailing white
 // space removed.

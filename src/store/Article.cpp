@@ -120,21 +120,22 @@ void ArticleList::Clear() {
     front = 0;
 }
 
-namespace {
-
-void AppendLine(ArticleList& list, std::string_view line, std::vector<std::string_view>& parts) {
+bool AppendListLine(ArticleList& list, std::string_view line,
+                    std::vector<std::string_view>& parts) {
     SplitFields(line, '|', parts);
     if (parts.size() == 5) {
         list.Append(std::string(TrimRight(parts[0])), std::string(parts[1]),
                     std::string(parts[2]), std::string(parts[3]),
                     std::string(TrimRight(parts[4])));
-    } else if (parts.size() == 2) {
+        return true;
+    }
+    if (parts.size() == 2) {
         list.Append(std::string(TrimRight(parts[0])), std::string(TrimRight(parts[1])),
                     " ", " ", " ");
+        return true;
     }
+    return false;
 }
-
-}  // namespace
 
 LoadResult ArticleList::Load(wxString path) {
     // Built aside so that a file that fails halfway leaves the list as it was.
@@ -147,7 +148,7 @@ LoadResult ArticleList::Load(wxString path) {
                 ++damaged;
                 return;
             }
-            AppendLine(fresh, line, parts);
+            AppendListLine(fresh, line, parts);
         });
     switch (read.status) {
         case ReadStatus::Missing: return {LoadStatus::Missing, 0, {}};
@@ -161,26 +162,29 @@ LoadResult ArticleList::Load(wxString path) {
 FileResult ArticleList::Save(wxString path) {
     AtomicFileWriter out(std::string(path.fn_str()));
     if (!out.Open()) return out.Commit();
-    bool linksChanged = false;
-    for (size_t i = start; i < articles.size(); ++i) {
-        Article& a = articles[i];
-        linksChanged |= SanitiseField(a.link);
-        SanitiseField(a.title);
-        SanitiseField(a.description);
-        SanitiseField(a.creator);
-        out.Write(a.link);
-        out.Write("|");
-        out.Write(a.title);
-        if (!(a.description == " " && a.creator == " " && a.state == " ")) {
-            out.Write("|");
-            out.Write(a.description);
-            out.Write("|");
-            out.Write(a.creator);
-            out.Write("|");
-            out.Write(a.state);
-        }
-        out.Write("\n");
-    }
-    if (linksChanged) DropIndex();
+    for (int i = 0; i < GetCount(); ++i) WriteRecord(i, out);
     return out.Commit();
+}
+
+bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {
+    Article& a = articles[start + static_cast<size_t>(index)];
+    const bool linkChanged = SanitiseField(a.link);
+    // A changed link is filed under its old text; the first one empties the index.
+    if (linkChanged && indexed) DropIndex();
+    SanitiseField(a.title);
+    SanitiseField(a.description);
+    SanitiseField(a.creator);
+    out.Write(a.link);
+    out.Write("|");
+    out.Write(a.title);
+    if (!(a.description == " " && a.creator == " " && a.state == " ")) {
+        out.Write("|");
+        out.Write(a.description);
+        out.Write("|");
+        out.Write(a.creator);
+        out.Write("|");
+        out.Write(a.state);
+    }
+    out.Write("\n");
+    return linkChanged;
 }

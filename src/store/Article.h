@@ -96,6 +96,9 @@ public:
     // file only once the whole new file is on disk.
     LoadResult Load(wxString path);
     FileResult Save(wxString path);
+    // Sanitises record index in place and writes its line, as Save does for
+    // each record. Returns whether its link changed.
+    bool WriteRecord(int index, AtomicFileWriter& out);
 
     const Article& operator[](int index) const { return articles[start + index]; }
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
@@ -126,3 +129,9 @@ private:
     mutable bool indexed = false;
     mutable std::unordered_map<std::string, IndexEntry> index;
 };
+
+// Appends the record of one list-file line to list: five fields make an
+// article, two a feed. Any other line (no "|", an empty line, three, four or
+// six fields) gives no record and false. parts is scratch space.
+bool AppendListLine(ArticleList& list, std::string_view line,
+                    std::vector<std::string_view>& parts);

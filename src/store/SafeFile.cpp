@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,10 +93,17 @@ bool AtomicFileWriter::Open() {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Replace the file the link points to, not the link itself.
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
+        char* real = realpath(path.c_str(), nullptr);
+        if (!real) {
+            // Replacing the link would orphan the real file once its drive is back.
+            const int err = errno;
+            const std::optional<std::string> missing = DanglingLinkTarget(path);
+            failure = "it is a symbolic link to " + Quoted(missing ? *missing : "?") +
+                      ", which cannot be reached (" + std::strerror(err) + ")";
+            return false;
         }
+        target = real;
+        std::free(real);
     }
     // A file the user made read-only stays unchanged, as a write in place would.
     if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
@@ -236,4 +244,49 @@ FileResult MoveAside(const std::string& path, const std::string& tag, std::strin
     }
     return FileResult::Failure("Could not move " + Quoted(path) + " aside: " +
                                std::strerror(err ? err : EEXIST) + ".");
+}
+
+std::optional<std::string> DanglingLinkTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (stat(path.c_str(), &st) == 0) return std::nullopt;
+    std::string target(static_cast<size_t>(PATH_MAX), '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return target;
+}
+
+bool IsTemporaryFileOf(std::string_view name, std::string_view baseName) {
+    // mkostemp's "XXXXXX": six of [A-Za-z0-9].
+    constexpr size_t kRandom = 6;
+    if (name.size() != baseName.size() + 2 + kRandom) return false;
+    if (name[0] != '.' || name.substr(1, baseName.size()) != baseName ||
+        name[1 + baseName.size()] != '.')
+        return false;
+    for (char c : name.substr(name.size() - kRandom))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+RemovedFiles RemoveStaleTemporaryFiles(const std::string& dir,
+                                       const std::vector<std::string>& baseNames) {
+    RemovedFiles removed;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return removed;
+    while (const dirent* entry = readdir(d)) {
+        const std::string_view name = entry->d_name;
+        bool ours = false;
+        for (const std::string& base : baseNames) ours = ours || IsTemporaryFileOf(name, base);
+        if (!ours) continue;
+        const std::string path = dir + "/" + std::string(name);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlink(path.c_str()) == 0) {
+            removed.names.push_back(path);
+            removed.bytes += static_cast<uint64_t>(st.st_size);
+        }
+    }
+    closedir(d);
+    return removed;
 }

@@ -4,6 +4,8 @@
 // without replacing anything, and a safe copy.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,8 @@ struct FileResult {
 // Streams the new contents of one file. Nothing is visible at the path until
 // Commit succeeds; a writer destroyed without a successful Commit removes its
 // temporary file. A new file gets the usual permissions (0666 less the umask),
-// a replaced file keeps its mode, and a symbolic link is written through.
+// a replaced file keeps its mode, and a symbolic link is written through. A
+// symbolic link whose target is missing is refused, never replaced.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -61,3 +64,23 @@ FileResult CopyFileAtomically(const std::string& from, const std::string& to);
 // number added when that name is taken), never replacing anything. On success
 // movedTo holds the new name.
 FileResult MoveAside(const std::string& path, const std::string& tag, std::string& movedTo);
+
+// The target of the symbolic link at path when following it finds nothing
+// (a link into a drive that is not mounted); nothing for a link that
+// resolves, a plain file or no file at all.
+std::optional<std::string> DanglingLinkTarget(const std::string& path);
+
+// The temporary file names AtomicFileWriter makes for a file called
+// baseName: "." + baseName + "." + six letters or digits.
+bool IsTemporaryFileOf(std::string_view name, std::string_view baseName);
+
+struct RemovedFiles {
+    std::vector<std::string> names;
+    uint64_t bytes = 0;
+};
+
+// Removes from dir the plain files named as AtomicFileWriter's temporary
+// files of any of baseNames: what a process killed in the middle of a save
+// leaves. Only safe while no other process saves into dir (the instance lock).
+RemovedFiles RemoveStaleTemporaryFiles(const std::string& dir,
+                                       const std::vector<std::string>& baseNames);

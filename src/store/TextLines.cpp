@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <wx/strconv.h>
 #include <wx/string.h>
+
+#include "SafeFile.h"
+#include "standalones.h"
 
 namespace {
 
@@ -85,14 +89,55 @@ ReadResult Unreadable(const std::string& why) { return {ReadStatus::Unreadable, 
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view bytes) {
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+        // ASCII, nearly every byte of the program's files, eight at a time.
+        if (i + 8 <= size) {
+            uint64_t block;
+            std::memcpy(&block, bytes.data() + i, 8);
+            if ((block & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t n = DecodeUtf8(bytes, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string_view Utf8Line(std::string_view line, std::string& scratch) {
+    if (IsValidUtf8(line)) return line;
+    scratch.clear();
+    scratch.reserve(line.size() * 2);
+    for (char c : line) AppendUtf8(scratch, static_cast<unsigned char>(c));
+    return scratch;
+}
+
 ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine) {
     FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f) {
-        if (errno == ENOENT) return {ReadStatus::Missing, {}};
-        return Unreadable(std::strerror(errno));
+        const int err = errno;
+        if (err != ENOENT) return Unreadable(std::strerror(err));
+        // A link to a drive that is not mounted: the file is there, only out of reach.
+        if (const std::optional<std::string> target = DanglingLinkTarget(path))
+            return Unreadable("it is a symbolic link to '" + *target + "', which does not exist");
+        return {ReadStatus::Missing, {}};
     }
     std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
-    LineSplitter lines(onLine);
+    std::string scratch;
+    const std::function<void(std::string_view)> asUtf8 = [&](std::string_view line) {
+        onLine(Utf8Line(line, scratch));
+    };
+    LineSplitter lines(asUtf8);
     std::vector<char> chunk(1 << 22);
     std::unique_ptr<wxMBConv> wide;
     std::string wideBytes;  // a UTF-16/32 file is converted whole

@@ -17,10 +17,20 @@ struct ReadResult {
     std::string error;  // for Unreadable: what went wrong
 };
 
-// Calls onLine for every line of the file, in order, without its line end.
-// "\n", "\r\n" and a lone "\r" end a line; a last line without a line end
-// counts, and an empty file has no line. A UTF-8 byte-order mark is skipped;
-// a file that starts with a UTF-16 or UTF-32 byte-order mark is converted to
-// UTF-8. Any other bytes, valid UTF-8 or not, are passed on unchanged. When
-// the status is Unreadable, onLine may already have seen some lines.
+// Calls onLine for every line of the file, in order, without its line end,
+// as UTF-8. "\n", "\r\n" and a lone "\r" end a line; a last line without a
+// line end counts, and an empty file has no line. A UTF-8 byte-order mark is
+// skipped; a file that starts with a UTF-16 or UTF-32 byte-order mark is
+// converted to UTF-8. A line that is not valid UTF-8 is decoded as Latin-1
+// (Utf8Line). A symbolic link whose target is missing is Unreadable, not
+// Missing. When the status is Unreadable, onLine may already have seen some lines.
 ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine);
+
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// line itself when it is valid UTF-8; otherwise line decoded as Latin-1
+// into scratch, as the toolkit's automatic conversion reads a file that is
+// not UTF-8. A hand-edited file in the old 8-bit encoding thus keeps its
+// letters, and nothing becomes U+FFFD on the way to a file the program writes.
+std::string_view Utf8Line(std::string_view line, std::string& scratch);

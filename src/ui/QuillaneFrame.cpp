@@ -2,6 +2,8 @@
 // the start-up sequence, closing and quitting.
 #include "QuillaneFrame.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dir.h>
@@ -9,11 +11,13 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Configuration.h"
 #include "RunFolder.h"
 #include "SafeFile.h"
 #include "VornTaskbarIcon.h"
@@ -65,8 +69,32 @@ wxFont HeadingFont() {
 
 }  // namespace
 
+int QuillaneFrame::exitStatus = 0;
+
+class QuillaneFrame::OpenDialogs : public wxModalDialogHook {
+public:
+    explicit OpenDialogs(QuillaneFrame& owner) : frame(owner) { Register(); }
+    ~OpenDialogs() override { Unregister(); }
+    int count = 0;
+
+protected:
+    int Enter(wxDialog*) override {
+        ++count;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        // The handler that asked runs on when this returns: the quit comes
+        // after it, from the event loop.
+        if (--count == 0 && frame.quitAfterDialog) frame.CallAfter(&QuillaneFrame::QuitOnRequest);
+    }
+
+private:
+    QuillaneFrame& frame;
+};
+
 QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& title,
-                             const wxPoint& pos, const wxSize& size, long style) {
+                             const wxPoint& pos, const wxSize& size, long style)
+    : openDialogs(std::make_unique<OpenDialogs>(*this)) {
     Create(parent, id, title, pos, size, style, wxT("frame"));
     CreateGUIControls();
 }
@@ -134,8 +162,8 @@ void QuillaneFrame::CreateGUIControls() {
                                    wxT("checkBoxLimit"));
     // The height GTK asks for: a smaller one makes GTK warn at every layout.
     spinLimit = new wxSpinCtrl(panelMain, ID_SPINLIMIT, wxT("10000"), wxPoint(356, 4),
-                               wxSize(144, wxDefaultCoord), wxSP_ARROW_KEYS, 100, 1000000, 10000,
-                               wxT("wxSpinCtrl"));
+                               wxSize(144, wxDefaultCoord), wxSP_ARROW_KEYS, kArchiveLimitMin,
+                               kArchiveLimitMax, 10000, wxT("wxSpinCtrl"));
     WxStaticText8 = new wxStaticText(panelMain, ID_WXSTATICTEXT8, wxT("Articles"), wxPoint(504, 10),
                                      wxDefaultSize, 0, wxT("WxStaticText8"));
     editEmail = new wxTextCtrl(panelMain, ID_EDITEMAIL, wxT("you@example.org"), wxPoint(60, 132),
@@ -158,6 +186,8 @@ void QuillaneFrame::CreateGUIControls() {
                                wxSize(59, 20), 0, wxDefaultValidator, wxT("buttonFetch"));
     buttonFetch->Show(false);
     panelMain->SetBackgroundColour(wxColour(239, 241, 250, wxALPHA_OPAQUE));
+    for (wxTextCtrl* field : {editFilter, editReject, editEmail})
+        field->Bind(wxEVT_TEXT, &QuillaneFrame::editFilterUpdated, this);
 
     timerFetch = new wxTimer(this, ID_TIMERFETCH);
     timerFetch->Start(10800000, wxTIMER_CONTINUOUS);
@@ -231,7 +261,33 @@ void QuillaneFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
     FilterAndShow();
 }
 
+void QuillaneFrame::editFilterUpdated(wxCommandEvent& event) {
+    event.Skip();
+    auto* field = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
+    if (!field) return;
+    const wxString value = field->GetValue();
+    if (value.find_first_of(wxT("\r\n")) == wxString::npos) return;
+    const long at = field->GetInsertionPoint();
+    const wxString single = WithoutLineBreaks(value);
+    field->ChangeValue(single);
+    field->SetInsertionPoint(std::min<long>(at, static_cast<long>(single.length())));
+}
+
 void QuillaneFrame::buttonQuitClick(wxCommandEvent& WXUNUSED(event)) { Quit(); }
+
+void QuillaneFrame::QuitOnRequest() {
+    quitAfterDialog = false;
+    if (openDialogs->count > 0) {
+        // The handler that opened the dialog still runs and uses this
+        // window; it must not go under it. Save now in case the session
+        // ends before the dialog is answered.
+        SaveConfiguration();
+        SaveArchive();
+        quitAfterDialog = true;
+        return;
+    }
+    Quit();
+}
 
 void QuillaneFrame::Quit() {
     if (busy) {
@@ -246,6 +302,24 @@ void QuillaneFrame::Quit() {
     }
     SaveConfiguration();
     SaveArchive();
+    if (unsaved.feeds) SaveFeeds();
+    if (unsaved.Any()) {
+        const int answer = prompts->ShowMessage(
+            UnsavedTooltip().BeforeFirst(wxT(':')) +
+                wxT(" (the log says why). If you quit now, every change since the last good "
+                    "save is lost: fetched articles, disabled articles, settings. Free some "
+                    "disk space or make the folder 'User' writable, then quit again.\n\n"
+                    "Quit anyway?"),
+            wxT("Quillane could not save"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
+        if (answer != wxYES) {
+            // Kept running: the configuration window shows the log.
+            quitRequested = false;
+            Show(true);
+            Raise();
+            return;
+        }
+        exitStatus = 1;
+    }
     if (articleWindow) {
         articleWindow->Show(false);
         // Deferred: Quit may run inside the article window's own link handler.

@@ -3,7 +3,8 @@
 // and article window. Member definitions are split by concern:
 //   QuillaneFrame.cpp           construction, controls, event table, start-up, close, quit
 //   QuillaneFrame_Log.cpp       the log pane
-//   QuillaneFrame_Settings.cpp  settings file, feed list editing, archive limit switch
+//   QuillaneFrame_Settings.cpp  settings and list files, failed saves, feed list editing,
+//                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
@@ -21,6 +22,7 @@
 #include "Article.h"
 #include "FeedDownload.h"
 #include "FeedFetcher.h"
+#include "FeedListFile.h"
 #include "FeedState.h"
 #include "TrayIcon.h"
 #include "gui_Prompts.h"
@@ -49,6 +51,16 @@ public:
     void OnClose(wxCloseEvent& event);
     void Quit();
     void buttonQuitClick(wxCommandEvent& event);
+    // Quit asked for from outside (a quit signal): the same Quit, once no
+    // handler waits on a dialog; the files are saved at once all the same.
+    void QuitOnRequest();
+    // Writes the settings and the archive without touching any window, for
+    // when the display is gone; failures go to standard error.
+    void SaveWithoutTheDisplay();
+    // The process's exit status as the last Quit left it: 1 when the user
+    // quit although the archive, the settings or the feed list could not be
+    // saved, else 0.
+    static int exitStatus;
 
     // The log pane.
     void Log(wxString text);
@@ -65,7 +77,8 @@ public:
     void menuExportOpmlClick(wxCommandEvent& event);
     void menuImportOpmlClick(wxCommandEvent& event);
     // Write archive to "User/master.txt" / feeds to "User/feeds.txt"; every
-    // part of the program saves through these so a failure reaches the log.
+    // part of the program saves through these so a failure reaches the log
+    // and the tray.
     void SaveArchive();
     void SaveFeeds();
 
@@ -167,9 +180,27 @@ public:
     };
     ListFileGuard archiveGuard;
     ListFileGuard feedsGuard;
-    void LoadListFile(ArticleList& list, const wxString& path, const wxString& what,
-                      ListFileGuard& guard);
-    void SaveListFile(ArticleList& list, const wxString& path, ListFileGuard& guard);
+    // Reports a status of ArticleList::Load or FeedListFile::Load; moves an
+    // unreadable or damaged file aside.
+    void ReportListLoad(const LoadResult& loaded, const wxString& path, const wxString& what,
+                        ListFileGuard& guard);
+    // The feed list's file, keeping the lines that are no feed.
+    FeedListFile feedListFile;
+
+    // Files whose last save failed. The tray shows the failure until a save
+    // succeeds, and Quit asks before their changes are lost.
+    struct UnsavedFiles {
+        bool archive = false;
+        bool settings = false;
+        bool feeds = false;
+        bool Any() const { return archive || settings || feeds; }
+    };
+    UnsavedFiles unsaved;
+    // Records the outcome of a save of one file; logs a failure and shows it
+    // on the tray.
+    void NoteSave(bool& unsavedFlag, const FileResult& result);
+    // The tray tooltip while saves fail.
+    wxString UnsavedTooltip() const;
 
     // --- Tray additions ---
     // Clicks and menu choices of the tray icon.
@@ -202,6 +233,14 @@ public:
 
 private:
     void RefillFeedList();
+    // Any change of editFilter, editReject or editEmail: line breaks pasted
+    // into these one-line fields become blanks, as the settings file stores them.
+    void editFilterUpdated(wxCommandEvent& event);
+    // Counts the dialogs open on the screen, so that a quit request waits
+    // for the handler that asked.
+    class OpenDialogs;
+    std::unique_ptr<OpenDialogs> openDialogs;
+    bool quitAfterDialog = false;
     void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
     // Update cycle: lets events through during a download, false once a quit
     // waits for the pass; and the common end of both kinds of pass.

@@ -1,9 +1,10 @@
 // QuillaneFrame: the settings file "User/config.txt", loading and saving the
-// archive and the feed list, adding and removing feeds, OPML export and
-// import, and the archive limit switch.
+// archive and the feed list and their failed saves, adding and removing
+// feeds, OPML export and import, and the archive limit switch.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
@@ -29,6 +30,21 @@ const wxString kOpmlWildcard = wxT("OPML files (*.opml;*.xml)|*.opml;*.xml|All f
 
 std::string Path(const wxString& path) { return std::string(path.fn_str()); }
 
+// The settings as the controls hold them. The controls keep their values in
+// this process, so reading them needs no display.
+Configuration SettingsOf(const QuillaneFrame& frame) {
+    Configuration values;
+    values.filter = frame.editFilter->GetValue();
+    values.reject = frame.editReject->GetValue();
+    values.email = frame.editEmail->GetValue();
+    values.title = frame.checkBoxTitle->IsChecked();
+    values.description = frame.checkBoxDescription->IsChecked();
+    values.creator = frame.checkBoxCreator->IsChecked();
+    values.limit = frame.checkBoxLimit->IsChecked();
+    values.limitValue = frame.spinLimit->GetValue();
+    return values;
+}
+
 // The whole file, or why it could not be read (in the words of strerror).
 FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -45,22 +61,27 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
 }  // namespace
 
 void QuillaneFrame::SaveConfiguration() {
-    Configuration values;
-    values.filter = editFilter->GetValue();
-    values.reject = editReject->GetValue();
-    values.email = editEmail->GetValue();
-    values.title = checkBoxTitle->IsChecked();
-    values.description = checkBoxDescription->IsChecked();
-    values.creator = checkBoxCreator->IsChecked();
-    values.limit = checkBoxLimit->IsChecked();
-    values.limitValue = spinLimit->GetValue();
-    const FileResult saved = SaveConfigurationFile(kConfigPath, values);
-    if (!saved) Log(ToWx(saved.error));
+    NoteSave(unsaved.settings, SaveConfigurationFile(kConfigPath, SettingsOf(*this)));
+}
+
+void QuillaneFrame::SaveWithoutTheDisplay() {
+    std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsOf(*this))};
+    if (!archiveGuard.keepUnread) results.push_back(archive.Save(kArchivePath));
+    if (unsaved.feeds && !feedsGuard.keepUnread)
+        results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
+    for (const FileResult& r : results)
+        if (!r) fprintf(stderr, "quillane: %s\n", r.error.c_str());
 }
 
 void QuillaneFrame::LoadConfiguration() {
     const std::optional<Configuration> values = LoadConfigurationFile(kConfigPath);
     if (!values) return;
+    if (!values->ignored.empty()) {
+        wxString report = wxT("'User/config.txt' is not as Quillane writes it: ");
+        for (size_t i = 0; i < values->ignored.size(); ++i)
+            report += (i ? wxT("; ") : wxT("")) + values->ignored[i];
+        Log(report + wxT("."));
+    }
     // ChangeValue and SetValue send no events: a limit switched on from the
     // file asks nothing and makes no backup.
     editFilter->ChangeValue(values->filter);
@@ -88,9 +109,13 @@ void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {
 
 void QuillaneFrame::buttonRemoveFeedClick(wxCommandEvent& WXUNUSED(event)) {
     const int row = listBoxFeeds->GetSelection();
-    if (row == wxNOT_FOUND) Debug(wxT("Can't remove: No feed selected!"), 0);
-    else feeds.RemoveItem(row);
-    SaveFeeds();
+    if (row == wxNOT_FOUND) {
+        // Nothing changed, so nothing is written.
+        Debug(wxT("Can't remove: No feed selected!"), 0);
+    } else {
+        feeds.RemoveItem(row);
+        SaveFeeds();
+    }
     RefillFeedList();
 }
 
@@ -120,22 +145,80 @@ void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
 }
 
 void QuillaneFrame::LoadArchive() {
-    LoadListFile(archive, kArchivePath, wxT("the archive"), archiveGuard);
+    ReportListLoad(archive.Load(kArchivePath), kArchivePath, wxT("the archive"), archiveGuard);
 }
 
 void QuillaneFrame::LoadFeeds() {
-    LoadListFile(feeds, kFeedsPath, wxT("the feed list"), feedsGuard);
+    ReportListLoad(feedListFile.Load(Path(kFeedsPath), feeds), kFeedsPath, wxT("the feed list"),
+                   feedsGuard);
+    const std::vector<int> kept = feedListFile.KeptLineNumbers();
+    if (kept.empty()) return;
+    wxString numbers;
+    for (size_t i = 0; i < kept.size() && i < 20; ++i)
+        numbers += wxString::Format(i ? wxT(", %d") : wxT("%d"), kept[i]);
+    if (kept.size() > 20) numbers += wxT(", ...");
+    if (kept.size() == 1)
+        Log(wxT("'User/feeds.txt': line ") + numbers +
+            wxT(" is no feed (a feed line is a URL, \"|\" and a name), so it is not in the "
+                "list; it stays in the file as it is."));
+    else
+        Log(wxT("'User/feeds.txt': lines ") + numbers +
+            wxT(" are no feeds (a feed line is a URL, \"|\" and a name), so they are not in "
+                "the list; they stay in the file as they are."));
 }
 
-void QuillaneFrame::SaveArchive() { SaveListFile(archive, kArchivePath, archiveGuard); }
+namespace {
 
-void QuillaneFrame::SaveFeeds() { SaveListFile(feeds, kFeedsPath, feedsGuard); }
+// A list file that could not be read at start-up and could not be moved
+// aside either is not replaced: says so once.
+bool SaveRefused(QuillaneFrame& frame, QuillaneFrame::ListFileGuard& guard, const wxString& path) {
+    if (!guard.keepUnread) return false;
+    if (!guard.refusalLogged)
+        frame.Log(wxString::Format(wxT("Not saving '%s': the file could not be read at start-up "
+                                       "and is kept as it is."),
+                                   path));
+    guard.refusalLogged = true;
+    return true;
+}
 
-void QuillaneFrame::LoadListFile(ArticleList& list, const wxString& path, const wxString& what,
-                                 ListFileGuard& guard) {
-    const LoadResult loaded = list.Load(path);
+}  // namespace
+
+void QuillaneFrame::SaveArchive() {
+    if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
+    NoteSave(unsaved.archive, archive.Save(kArchivePath));
+}
+
+void QuillaneFrame::SaveFeeds() {
+    if (SaveRefused(*this, feedsGuard, kFeedsPath)) return;
+    NoteSave(unsaved.feeds, feedListFile.Save(Path(kFeedsPath), feeds));
+}
+
+void QuillaneFrame::NoteSave(bool& unsavedFlag, const FileResult& result) {
+    const bool hadFailures = unsaved.Any();
+    unsavedFlag = !result;
+    if (!result) {
+        Log(ToWx(result.error));
+        // While a pass runs the tray shows its progress; its end shows this.
+        if (!busy) ShowTrayState(iconError, UnsavedTooltip());
+    } else if (hadFailures) {
+        Status();
+    }
+}
+
+wxString QuillaneFrame::UnsavedTooltip() const {
+    wxArrayString names;
+    if (unsaved.archive) names.Add(wxT("the archive"));
+    if (unsaved.settings) names.Add(wxT("the settings"));
+    if (unsaved.feeds) names.Add(wxT("the feed list"));
+    wxString list = names.empty() ? wxString() : names[0];
+    for (size_t i = 1; i < names.size(); ++i)
+        list += (i + 1 == names.size() ? wxT(" and ") : wxT(", ")) + names[i];
+    return list.Left(1).Upper() + list.Mid(1) + wxT(" could not be saved: see the log");
+}
+
+void QuillaneFrame::ReportListLoad(const LoadResult& loaded, const wxString& path,
+                                   const wxString& what, ListFileGuard& guard) {
     if (loaded.status == LoadStatus::Missing || loaded.status == LoadStatus::Loaded) return;
-
     const bool damaged = loaded.status == LoadStatus::Damaged;
     wxString report;
     if (damaged)
@@ -158,19 +241,6 @@ void QuillaneFrame::LoadListFile(ArticleList& list, const wxString& path, const 
                                    path);
     }
     Log(report);
-}
-
-void QuillaneFrame::SaveListFile(ArticleList& list, const wxString& path, ListFileGuard& guard) {
-    if (guard.keepUnread) {
-        if (!guard.refusalLogged)
-            Log(wxString::Format(wxT("Not saving '%s': the file could not be read at start-up "
-                                     "and is kept as it is."),
-                                 path));
-        guard.refusalLogged = true;
-        return;
-    }
-    const FileResult saved = list.Save(path);
-    if (!saved) Log(ToWx(saved.error));
 }
 
 void QuillaneFrame::listBoxFeedsContextMenu(wxContextMenuEvent& event) {

@@ -313,7 +313,10 @@ void QuillaneFrame::SaveFeedStates() {
 
 void QuillaneFrame::Status() {
     if (busy || !trayIcon) return;
-    if (pukedFeeds.GetCount() > 0) {
+    if (unsaved.Any()) {
+        // Work that cannot reach the disk outweighs any news.
+        ShowTrayState(iconError, UnsavedTooltip());
+    } else if (pukedFeeds.GetCount() > 0) {
         message.Printf(wxT("%i feeds puked during update (%i new articles)"),
                        pukedFeeds.GetCount(), filtered.GetCount());
         ShowTrayState(iconError, message);

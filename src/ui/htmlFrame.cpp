@@ -74,13 +74,14 @@ void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
             DisableArticle(target);
             break;
         case PageCommand::Open:
-            openTarget(target);
+            openTarget(ToWx(OpenedTarget(ToUtf8(target))));
             break;
         case PageCommand::Refuse:
-            owner->Debug(wxT("Not opening '") + target +
-                             wxT("': only http, https, ftp and mailto links are handed to "
-                                 "the browser."),
-                         0);
+            // Logged whatever the debug switches say: the click did nothing,
+            // and the user must learn why.
+            owner->Log(wxT("Not opening '") + target +
+                       wxT("': only http, https, ftp and mailto links are handed to the "
+                           "browser."));
             break;
     }
 }

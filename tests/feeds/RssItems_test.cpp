@@ -141,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "<item><link>http://x/c&#10;d&#13;e|</link></item>"),
                  {"http://x/c d e | (f) (no title) | (no description) | (no dc:creator) | "
                   "enabled"}},
+        ItemCase{"a pretty-printed link loses its blanks at both ends",
+                 {},
+                 Items("<item>\n\t<link>\n\t\thttp://x/pretty\n\t</link>\n\t<title>P</title>\n"
+                       "</item>"),
+                 {"http://x/pretty | (f) P | (no description) | (no dc:creator) | enabled"}},
+        ItemCase{"an item archived with its leading blanks is not added again",
+                 {" \t\thttp://x/old"},
+                 Items("<item><link>\n\t\thttp://x/old\n\t</link></item>"
+                       "<item><link> http://x/new</link></item>"),
+                 {"http://x/new | (f) (no title) | (no description) | (no dc:creator) | "
+                  "enabled"}},
         ItemCase{"no items at all adds nothing",
                  {},
                  "<rss><channel><title>T</title><!-- nothing --></channel></rss>",

@@ -192,4 +192,68 @@ TEST(Page, TitleMarkupStaysInsideItsRow) {
     EXPECT_NE(page.find("<td>second <a href='http://a/2'>"), std::string::npos);
 }
 
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+struct BoundCase {
+    const char* name;
+    std::string title;
+    std::string html;
+};
+
+class TitleBounds : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(TitleBounds, KeepTheMarkupShallowFewAndShort) {
+    const BoundCase& c = GetParam();
+    std::string out;
+    AppendTitleMarkup(out, c.title);
+    EXPECT_EQ(out, c.html);
+}
+
+// The page's parser recurses once per open tag: a hostile feed's thousands of
+// nested tags must never reach it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleBounds,
+    testing::Values(
+        BoundCase{"sixteen_levels_are_kept", Repeat("<i>", 16) + "x",
+                  Repeat("<i>", 16) + "x" + Repeat("</i>", 16)},
+        BoundCase{"the_seventeenth_level_and_all_after_are_text",
+                  Repeat("<i>", 18) + "x" + Repeat("</i>", 18),
+                  Repeat("<i>", 16) + "&lt;i&gt;&lt;i&gt;x" + Repeat("&lt;/i&gt;", 18) +
+                      Repeat("</i>", 16)},
+        BoundCase{"closed_tags_do_not_count_toward_the_depth",
+                  Repeat("<b>x</b>", 20), Repeat("<b>x</b>", 20)},
+        BoundCase{"the_129th_tag_and_all_after_are_text",
+                  Repeat("<b>x</b>", 128) + "<b>y</b><br>",
+                  Repeat("<b>x</b>", 128) + "&lt;b&gt;y&lt;/b&gt;&lt;br&gt;"},
+        BoundCase{"breaks_count_as_tags", Repeat("<br>", 129), Repeat("<br>", 128) + "&lt;br&gt;"},
+        BoundCase{"a_long_title_is_cut_with_an_ellipsis", std::string(2500, 'x'),
+                  std::string(2000, 'x') + "\xE2\x80\xA6"},
+        BoundCase{"the_cut_never_splits_a_character",
+                  std::string(1999, 'x') + "\xC3\x9C" "ber",
+                  std::string(1999, 'x') + "\xC3\x9C" "\xE2\x80\xA6"},
+        BoundCase{"open_tags_are_closed_after_the_cut",
+                  "<b>" + std::string(2500, 'x'), "<b>" + std::string(1997, 'x') + "\xE2\x80\xA6</b>"},
+        BoundCase{"a_title_of_exactly_the_bound_is_whole", std::string(2000, 'x'),
+                  std::string(2000, 'x')}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return info.param.name; });
+
+TEST(Page, TwentyThousandNestedTagsGiveAShortShallowRow) {
+    ArticleList list;
+    list.Append("http://a/1", Repeat("<i>", 20000) + "deep" + Repeat("</i>", 20000), "d", "c",
+                "enabled");
+    const std::string page = BuildPage(list, 1, false, "");
+    const size_t cell = page.find("<td>") + 4;
+    const std::string shown = page.substr(cell, page.find(" <a href='http://a/1'>[more]") - cell);
+    // Escaping at most doubles what is shown.
+    EXPECT_LT(shown.size(), 3 * kMaxTitleShown);
+    size_t open = 0;
+    for (size_t at = shown.find("<i>"); at != std::string::npos; at = shown.find("<i>", at + 1)) ++open;
+    EXPECT_EQ(open, kMaxTitleTagDepth);
+    EXPECT_EQ(shown.substr(shown.size() - 16 * 4 - 3), "\xE2\x80\xA6" + Repeat("</i>", 16));
+}
+
 }  // namespace

@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"absolute_path", "/usr/bin/xterm", PageCommand::Refuse},
         TargetCase{"program", "xterm", PageCommand::Refuse},
         TargetCase{"empty", "", PageCommand::Refuse},
-        TargetCase{"blank_before_scheme", " http://x.org", PageCommand::Refuse},
+        // Links archived from indented feed documents before they were trimmed.
+        TargetCase{"blanks_around_web_address", " \thttp://x.org \n", PageCommand::Open},
+        TargetCase{"blank_before_command", " exit", PageCommand::Refuse},
         TargetCase{"scheme_lookalike", "httpx://x.org", PageCommand::Refuse},
         TargetCase{"smb", "smb://host/share", PageCommand::Refuse}),
     [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });

@@ -2,6 +2,10 @@
 // read back when it is missing or malformed.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Configuration.h"
 #include "TempDir.h"
 
@@ -122,8 +126,73 @@ INSTANTIATE_TEST_SUITE_P(Lines, ConfigurationLimitLine,
                                          LimitCase{"number_then_letters", "12abc", std::nullopt},
                                          LimitCase{"hexadecimal", "0x10", std::nullopt},
                                          LimitCase{"fraction", "5.5", std::nullopt},
-                                         LimitCase{"leading_zero_is_decimal", "0100", 100}),
+                                         LimitCase{"leading_zero_is_decimal", "0100", 100},
+                                         // Out of range: clamped as the spin control clamps a typed number.
+                                         LimitCase{"past_the_largest_int", "2147483648", 1000000},
+                                         LimitCase{"wraps_to_100_as_an_int", "4294967396", 1000000},
+                                         LimitCase{"minus_one", "-1", 100},
+                                         LimitCase{"zero", "0", 100},
+                                         LimitCase{"just_above", "1000001", 1000000},
+                                         LimitCase{"beyond_any_integer", "99999999999999999999", 1000000},
+                                         LimitCase{"below_any_integer", "-99999999999999999999", 100}),
                          [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+TEST_F(ConfigurationFile, LineBreaksInTheTextsAreWrittenAsBlanks) {
+    Configuration c = Defaults();
+    c.filter = wxT("a\r\nb");
+    c.reject = wxT("x\ry\n");
+    c.email = wxT("me@example.org\n");
+    EXPECT_EQ(FormatConfiguration(c), "a b\nx y \nme@example.org \n1\n1\n1\n0\n10000");
+}
+
+struct ShapeCase {
+    const char* what;
+    std::string bytes;
+    bool limit;
+    std::optional<long> limitValue;
+    std::vector<std::string> ignored;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.what; }
+
+class ConfigurationShape : public TempDirTest, public testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ConfigurationShape, OnlyTheWrittenFormSwitchesTheLimitOn) {
+    const ShapeCase& c = GetParam();
+    Write(Path("config.txt"), c.bytes);
+    const std::optional<Configuration> v = LoadConfigurationFile(Path("config.txt"));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->limit, c.limit);
+    EXPECT_EQ(v->limitValue, c.limitValue);
+    std::vector<std::string> ignored;
+    for (const wxString& note : v->ignored) ignored.push_back(std::string(note.utf8_str()));
+    EXPECT_EQ(ignored, c.ignored);
+}
+
+const char kLimitStaysOff[] =
+    "line 7 (\"1\") ignored, so the archive limit stays off and nothing is trimmed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigurationShape,
+    testing::Values(
+        ShapeCase{"as_written", "f\nr\ne\n1\n0\n1\n1\n500", true, 500, {}},
+        ShapeCase{"shifted_by_a_pasted_line_break",
+                  "f\nr\nme@example.org\n\n1\n1\n1\n0\n10000", false, 100,
+                  {"line 4 (\"\") is neither 0 nor 1, ignored",
+                   "line 8 (\"0\") is outside 100 to 1000000, taken as 100",
+                   "line 9 (\"10000\") is one line too many, ignored", kLimitStaysOff}},
+        ShapeCase{"seven_lines_with_the_limit_on", "f\nr\ne\n1\n1\n1\n1", false, std::nullopt,
+                  {kLimitStaysOff}},
+        ShapeCase{"a_word_on_a_switch_line", "f\nr\ne\nyes\n1\n1\n1\n500", false, 500,
+                  {"line 4 (\"yes\") is neither 0 nor 1, ignored", kLimitStaysOff}},
+        ShapeCase{"limit_off_and_a_bad_line", "f\nr\ne\n1\n1\n1\n0\nabc", false, std::nullopt,
+                  {"line 8 (\"abc\") is not a whole number, ignored"}},
+        ShapeCase{"out_of_range_with_the_limit_on", "f\nr\ne\n1\n1\n1\n1\n-1", false, 100,
+                  {"line 8 (\"-1\") is outside 100 to 1000000, taken as 100", kLimitStaysOff}},
+        ShapeCase{"long_lines_are_cut_in_the_note",
+                  "f\nr\ne\n" + std::string(50, 'w') + "\n1\n1\n0\n500", false, 500,
+                  {"line 4 (\"" + std::string(40, 'w') + "...\") is neither 0 nor 1, ignored"}}),
+    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.what); });
 
 TEST_F(ConfigurationFile, ShortFileEmptiesTextsAndUnchecksSwitches) {
     Write(Path("config.txt"), "only include\nonly reject\nonly mail");
@@ -140,7 +209,7 @@ TEST_F(ConfigurationFile, ShortFileEmptiesTextsAndUnchecksSwitches) {
 }
 
 TEST_F(ConfigurationFile, TextLinesAreTakenUntrimmedAndLinesAfterTheEighthIgnored) {
-    Write(Path("config.txt"), " a+b \t\n\nmail \r\n1\r\n0\r\n1\r\n1\r\n200\r\nextra\r\n999");
+    Write(Path("config.txt"), " a+b \t\n\nmail \r\n1\r\n0\r\n1\r\n0\r\n200\r\n\r\n  ");
     const std::optional<Configuration> v = LoadConfigurationFile(Path("config.txt"));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->filter, wxT(" a+b \t"));
@@ -148,22 +217,37 @@ TEST_F(ConfigurationFile, TextLinesAreTakenUntrimmedAndLinesAfterTheEighthIgnore
     EXPECT_EQ(v->email, wxT("mail "));
     EXPECT_TRUE(v->title);
     EXPECT_FALSE(v->description);
-    EXPECT_TRUE(v->limit);
+    EXPECT_FALSE(v->limit);
     EXPECT_EQ(v->limitValue, 200);
+    // Blank lines after the eighth are harmless.
+    EXPECT_TRUE(v->ignored.empty());
 }
 
-TEST_F(ConfigurationFile, InvalidBytesSpoilOnlyTheirOwnLine) {
-    // Valid non-ASCII text around a line with a stray byte: the good lines
-    // must come back as they are, and a save must write them unchanged.
-    Write(Path("config.txt"), "\xC3\x9C" "ber|caf\xC3\xA9\nbad \xFF byte\n\xE2\x82\xAC@x\n1\n1\n1\n0\n300");
+TEST_F(ConfigurationFile, LinesAfterTheEighthKeepTheLimitOffAndAreNamed) {
+    Write(Path("config.txt"), "f\nr\ne\n1\n1\n1\n1\n200\nextra\n999");
+    const std::optional<Configuration> v = LoadConfigurationFile(Path("config.txt"));
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(v->limit);
+    EXPECT_EQ(v->limitValue, 200);
+    ASSERT_EQ(v->ignored.size(), 3u);
+    EXPECT_EQ(v->ignored[0], wxT("line 9 (\"extra\") is one line too many, ignored"));
+    EXPECT_EQ(v->ignored[1], wxT("line 10 (\"999\") is one line too many, ignored"));
+    EXPECT_EQ(v->ignored[2],
+              wxT("line 7 (\"1\") ignored, so the archive limit stays off and nothing is trimmed"));
+}
+
+TEST_F(ConfigurationFile, LineNotInUtf8IsReadAsLatin1AndTheOthersAsTheyAre) {
+    // Valid non-ASCII text around a line in the old 8-bit encoding: every
+    // letter comes back, and a save writes UTF-8 without U+FFFD.
+    Write(Path("config.txt"), "\xC3\x9C" "ber|caf\xC3\xA9\nbad \xFF byte \xDC\n\xE2\x82\xAC@x\n1\n1\n1\n0\n300");
     const std::optional<Configuration> v = LoadConfigurationFile(Path("config.txt"));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->filter, wxString::FromUTF8("\xC3\x9C" "ber|caf\xC3\xA9"));
-    EXPECT_EQ(v->reject, wxString(L"bad \uFFFD byte"));
+    EXPECT_EQ(v->reject, wxString(L"bad \u00FF byte \u00DC"));
     EXPECT_EQ(v->email, wxString::FromUTF8("\xE2\x82\xAC@x"));
     ASSERT_TRUE(SaveConfigurationFile(Path("config.txt"), *v));
     EXPECT_EQ(Read(Path("config.txt")),
-              "\xC3\x9C" "ber|caf\xC3\xA9\nbad \xEF\xBF\xBD byte\n\xE2\x82\xAC@x\n1\n1\n1\n0\n300");
+              "\xC3\x9C" "ber|caf\xC3\xA9\nbad \xC3\xBF byte \xC3\x9C\n\xE2\x82\xAC@x\n1\n1\n1\n0\n300");
 }
 
 }  // namespace

@@ -76,10 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"utf8_bom_skipped", "\xEF\xBB\xBFhttp://x/feed|name\n", {kFeed}},
         LoadCase{"utf16le_bom_converted",
                  "\xFF\xFE" "a\0|\0\xFC\0\n\0"s, {{"a", "\xC3\xBC", " ", " ", " "}}},
-        LoadCase{"invalid_utf8_kept_byte_for_byte",
+        // As the toolkit reads a file that is not UTF-8: the whole line as Latin-1.
+        LoadCase{"line_not_in_utf8_read_as_latin1",
                  "l|caf\xC3\xA9 \xFF\xFE end|d\xC0|c|enabled\nu|\xE2\x82\xAC\n",
-                 {{"l", "caf\xC3\xA9 \xFF\xFE end", "d\xC0", "c", "enabled"},
+                 {{"l", "caf\xC3\x83\xC2\xA9 \xC3\xBF\xC3\xBE end", "d\xC3\x80", "c", "enabled"},
                   {"u", "\xE2\x82\xAC", " ", " ", " "}}},
+        LoadCase{"latin1_feed_name", "http://x/feed|\xDC" "ber\n",
+                 {{"http://x/feed", "\xC3\x9C" "ber", " ", " ", " "}}},
+        LoadCase{"surrogate_and_overlong_forms_are_not_utf8",
+                 "a|\xED\xA0\x80\nb|\xC0\xAF\n",
+                 {{"a", "\xC3\xAD\xC2\xA0\xC2\x80", " ", " ", " "},
+                  {"b", "\xC3\x80\xC2\xAF", " ", " ", " "}}},
         LoadCase{"empty_file_empties_the_list", "", {}}),
     [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
@@ -100,6 +107,17 @@ TEST_F(ListFileStatus, UnreadableFileLeavesTheListAndSaysWhy) {
     const LoadResult r = list.Load(Path("master.txt"));
     EXPECT_EQ(r.status, LoadStatus::Unreadable);
     EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(list.GetCount(), 1);
+}
+
+TEST_F(ListFileStatus, LinkToAMissingFileIsUnreadableNotMissing) {
+    std::filesystem::create_symlink(Path("unmounted/master.txt"), Path("master.txt"));
+    ArticleList list;
+    list.Append("keep", "t", "d", "c", "enabled");
+    const LoadResult r = list.Load(Path("master.txt"));
+    EXPECT_EQ(r.status, LoadStatus::Unreadable);
+    EXPECT_EQ(r.error, "it is a symbolic link to '" + Path("unmounted/master.txt") +
+                           "', which does not exist");
     EXPECT_EQ(list.GetCount(), 1);
 }
 
@@ -245,17 +263,29 @@ INSTANTIATE_TEST_SUITE_P(
 using ListFileRoundTrip = TempDirTest;
 
 TEST_F(ListFileRoundTrip, LoadThenSaveKeepsEveryByteOfAWellFormedFile) {
-    // Non-ASCII text, bytes that are not UTF-8 and both forms: a load and a
-    // save must not turn any of it into another encoding.
+    // Non-ASCII text and both forms: a load and a save must not turn any of
+    // it into another encoding.
     const std::string bytes =
         "http://a/1|\xC3\x9C" "ber caf\xC3\xA9|d \xE2\x82\xAC  |c|enabled\n"
-        "http://a/2|bad \xFF\xFE bytes|\xC0\xAF|\xED\xA0\x80|disabled\n"
+        "http://a/2|\xF0\x9F\x99\x82|\xC2\xA0|\xEF\xBF\xBD|disabled\n"
         "http://feed|\xE6\x97\xA5\xE6\x9C\xAC\n";
     Write(Path("master.txt"), bytes);
     ArticleList list;
     ASSERT_EQ(list.Load(Path("master.txt")).status, LoadStatus::Loaded);
     ASSERT_TRUE(list.Save(Path("master.txt")));
     EXPECT_EQ(Read(Path("master.txt")), bytes);
+}
+
+TEST_F(ListFileRoundTrip, LinesInLatin1AreWrittenBackAsUtf8WithEveryLetter) {
+    // A hand-edited list in the old 8-bit encoding beside UTF-8 lines: no
+    // letter may become U+FFFD, and the file written is UTF-8 throughout.
+    Write(Path("feeds.txt"), "http://a/feed|\xDC" "ber caf\xE9\nhttp://b/feed|\xC3\x9C" "ber\n");
+    ArticleList list;
+    ASSERT_EQ(list.Load(Path("feeds.txt")).status, LoadStatus::Loaded);
+    ASSERT_TRUE(list.Save(Path("feeds.txt")));
+    const std::string written = Read(Path("feeds.txt"));
+    EXPECT_EQ(written, "http://a/feed|\xC3\x9C" "ber caf\xC3\xA9\nhttp://b/feed|\xC3\x9C" "ber\n");
+    EXPECT_TRUE(IsValidUtf8(written));
 }
 
 TEST_F(ListFileRoundTrip, SaveThenLoadGivesTheSameRecords) {

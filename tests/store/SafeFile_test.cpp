@@ -3,6 +3,7 @@
 // mount, read-only folder or file) without touching the previous file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -54,6 +55,62 @@ TEST_F(SafeFile, SymbolicLinkIsWrittenThrough) {
     ASSERT_TRUE(WriteFileAtomically(Path("master.txt"), "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("master.txt")));
     EXPECT_EQ(Read(Path("real/master.txt")), "new");
+}
+
+TEST_F(SafeFile, LinkWhoseTargetIsMissingIsRefusedAndKept) {
+    // A link onto a drive that is not mounted: replacing the link would
+    // orphan the real file once the drive is back.
+    const std::string target = Path("drive/master.txt");
+    std::filesystem::create_symlink(target, Path("master.txt"));
+    EXPECT_EQ(DanglingLinkTarget(Path("master.txt")), target);
+    const FileResult r = WriteFileAtomically(Path("master.txt"), "new");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("it is a symbolic link to '" + target + "', which cannot be reached"),
+              std::string::npos)
+        << r.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("master.txt")));
+    EXPECT_EQ(std::filesystem::read_symlink(Path("master.txt")), target);
+    EXPECT_FALSE(std::filesystem::exists(Path("drive")));
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"master.txt"});
+}
+
+TEST_F(SafeFile, OnlyALinkToNothingIsDangling) {
+    Write(Path("plain.txt"), "x");
+    std::filesystem::create_symlink("plain.txt", Path("good"));
+    EXPECT_EQ(DanglingLinkTarget(Path("plain.txt")), std::nullopt);
+    EXPECT_EQ(DanglingLinkTarget(Path("good")), std::nullopt);
+    EXPECT_EQ(DanglingLinkTarget(Path("absent")), std::nullopt);
+}
+
+TEST_F(SafeFile, StaleTemporaryFilesOfOurNamesAloneAreRemoved) {
+    // What saves killed halfway leave, beside files that only look alike.
+    for (const char* name : {".master.txt.a1B2c3", ".master.txt.ZZZZZZ", ".config.txt.000000",
+                             ".feeds.txt.xY9xY9", ".master_backup.txt.Qq1Qq1"})
+        Write(Path(name), std::string(1000, 'x'));
+    const std::vector<std::string> kept = {
+        ".master.txt.a1B2c",   ".master.txt.a1B2c3d", ".master.txt.a1-2c3", ".other.txt.a1B2c3",
+        "master.txt",          ".master.txt",         "master.txt.a1B2c3",  ".lock"};
+    for (const std::string& name : kept) Write(Path(name), "keep");
+    std::filesystem::create_directory(Path(".master.txt.dir123"));
+    std::filesystem::create_symlink("master.txt", Path(".master.txt.lnk123"));
+
+    const RemovedFiles removed = RemoveStaleTemporaryFiles(
+        dir, {"master.txt", "feeds.txt", "config.txt", "master_backup.txt"});
+    EXPECT_EQ(removed.names.size(), 5u);
+    EXPECT_EQ(removed.bytes, 5000u);
+    std::vector<std::string> expected = kept;
+    expected.push_back(".master.txt.dir123");
+    expected.push_back(".master.txt.lnk123");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir), expected);
+}
+
+TEST_F(SafeFile, TheWritersTemporaryFileHasTheNameTheCleanerLooksFor) {
+    AtomicFileWriter writer(Path("master.txt"));
+    ASSERT_TRUE(writer.Open());
+    const std::vector<std::string> names = Entries(dir);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsTemporaryFileOf(names[0], "master.txt")) << names[0];
 }
 
 TEST_F(SafeFile, StreamedWritesOfAnySizeArriveInOrder) {

@@ -183,22 +183,70 @@ TEST_F(ArticleWindow, ArticleAndMailLinksGoToTheDesktop) {
                           "mailto:?subject=quantum&body=http%3A%2F%2Fa%2F%2520b"}));
 }
 
-TEST_F(ArticleWindow, UnsafeTargetsFromFeedsAreRefusedWithADebugLine) {
+TEST_F(ArticleWindow, UnsafeTargetsFromFeedsAreRefusedWithALogLinePerClickEvenWithoutDebug) {
     const std::vector<std::string> unsafe = {"javascript:alert(1)", "file:///etc/passwd",
                                              "data:text/html,x", "articles/1.html",
                                              "/usr/bin/xterm"};
     std::string master;
     for (const std::string& link : unsafe) master += Line(link, "quantum");
     Start(master);
-    frame->checkBoxDebug->SetValue(true);
-    for (const std::string& link : unsafe) Click(wxString::FromUTF8(link));
+    ASSERT_FALSE(frame->checkBoxDebug->IsChecked() || frame->checkBoxUberdebug->IsChecked());
+    for (const std::string& link : unsafe) {
+        Click(wxString::FromUTF8(link));
+        Click(wxString::FromUTF8(link));
+    }
     EXPECT_TRUE(opened.empty());
     const wxString log = frame->memoLog->GetValue();
-    for (const std::string& link : unsafe)
-        EXPECT_TRUE(log.Contains(wxT("Not opening '") + wxString::FromUTF8(link) +
-                                 wxT("': only http, https, ftp and mailto links")))
-            << log;
+    for (const std::string& link : unsafe) {
+        const wxString line = wxT("Not opening '") + wxString::FromUTF8(link) +
+                              wxT("': only http, https, ftp and mailto links are handed to the "
+                                  "browser.\n");
+        size_t count = 0;
+        for (size_t at = log.find(line); at != wxString::npos; at = log.find(line, at + 1)) ++count;
+        EXPECT_EQ(count, 2u) << link << " in " << log;
+    }
     EXPECT_EQ(frame->archive.GetCount(), 5);
+}
+
+TEST_F(ArticleWindow, LinksArchivedWithBlanksAroundThemOpenWithoutThem) {
+    // As an earlier version archived an indented <link>.
+    Start(Line("  \t\thttp://a/pretty  ", "quantum pretty"));
+    const wxString stored = wxT("  \t\thttp://a/pretty");
+    Click(stored);
+    EXPECT_EQ(opened, (std::vector<wxString>{"http://a/pretty"}));
+    Click(wxT("disable:") + stored);
+    EXPECT_EQ(State("  \t\thttp://a/pretty"), "disabled");
+}
+
+// A title of 20,000 nested inline tags, 60 KB, as a hostile feed sent it.
+std::string NestedTitle(int depth) {
+    std::string title = "quantum ";
+    for (int i = 0; i < depth; ++i) title += "<i>";
+    title += "deep";
+    for (int i = 0; i < depth; ++i) title += "</i>";
+    return title;
+}
+
+TEST_F(ArticleWindow, ATitleOfTwentyThousandNestedTagsShowsAsTextAtEveryStart) {
+    const std::string master = Line("http://a/deep", NestedTitle(20000)) +
+                               Line("http://a/long", "quantum " + std::string(60000, 'x')) +
+                               Line("http://a/after", "quantum after");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Start(master);
+        ShowWindow();
+        Pump(100);
+        EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/deep", "http://a/long", "http://a/after"}));
+        const wxString text = Text();
+        // Sixteen levels format the text; from there on the tags are text.
+        EXPECT_TRUE(text.Contains(wxT("quantum <i><i><i>"))) << text.Left(200);
+        EXPECT_TRUE(text.Contains(wxT("quantum after")));
+        // Each title is shown up to 2000 bytes and ends in an ellipsis.
+        EXPECT_TRUE(text.Contains(wxString(wxT('x'), 1992) + wxString::FromUTF8("\xE2\x80\xA6")));
+        EXPECT_FALSE(text.Contains(wxString(wxT('x'), 1993)));
+        QuitFrame();
+        EXPECT_EQ(ReadFile("User/master.txt"), master);
+    }
 }
 
 TEST_F(ArticleWindow, TargetsThatOnlyResembleCommandsAreNotCommands) {

@@ -7,19 +7,21 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include "FakePrompts.h"
 #include "FrameFixture.h"
 #include "QuillaneFrame.h"
-#include "UserPrompts.h"
 #include "ids.h"
 
 namespace {
@@ -33,58 +35,6 @@ const char kCareful[] =
     "COMPLAINING after you push 'yes'. Do you still want to enable this feature?";
 const char kBackedUp[] =
     "I backed up the master archive 'User/master.txt' to 'User/master_backup.txt' anyway.";
-
-// Answers the prompts from queues and records every question.
-class FakePrompts : public UserPrompts {
-public:
-    struct Question {
-        std::string message;
-        std::string caption;
-        long style;
-        bool operator==(const Question& o) const {
-            return message == o.message && caption == o.caption && style == o.style;
-        }
-    };
-    wxString AskText(const wxString& message, const wxString& caption) override {
-        asked.push_back({std::string(message.utf8_str()), std::string(caption.utf8_str()), 0});
-        if (texts.empty()) {
-            ADD_FAILURE() << "unexpected text prompt " << caption;
-            return wxString();
-        }
-        const wxString answer = wxString::FromUTF8(texts.front());
-        texts.pop_front();
-        return answer;
-    }
-    int ShowMessage(const wxString& message, const wxString& caption, long style) override {
-        asked.push_back({std::string(message.utf8_str()), std::string(caption.utf8_str()), style});
-        if (buttons.empty()) {
-            ADD_FAILURE() << "unexpected message box " << caption;
-            return wxCANCEL;
-        }
-        const int answer = buttons.front();
-        buttons.pop_front();
-        return answer;
-    }
-    wxString AskFile(const wxString& message, const wxString&, bool save,
-                     const wxString&) override {
-        asked.push_back({std::string(message.utf8_str()), save ? "save" : "open", 0});
-        if (files.empty()) {
-            ADD_FAILURE() << "unexpected file chooser " << message;
-            return wxString();
-        }
-        const wxString answer = wxString::FromUTF8(files.front());
-        files.pop_front();
-        return answer;
-    }
-    std::deque<std::string> texts;
-    std::deque<int> buttons;
-    std::deque<std::string> files;
-    std::vector<Question> asked;
-};
-
-void PrintTo(const FakePrompts::Question& q, std::ostream* os) {
-    *os << "{" << q.caption << ": " << q.message << ", style " << q.style << "}";
-}
 
 class Settings : public FrameFixture {
 protected:
@@ -166,6 +116,95 @@ TEST_F(Settings, ThreeLineFileSetsTheTextsAndUnchecksEveryBox) {
     EXPECT_EQ(frame->spinLimit->GetValue(), 10000);
 }
 
+// Each line of "User/config.txt", as the file holds it.
+std::vector<std::string> ConfigLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile("User/config.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Settings, PastedLineBreaksNeverReachTheSettingsFile) {
+    Start();
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShown(); }));
+    // Pasted the way a user does it: the text on the clipboard, then the
+    // field's own paste.
+    const std::vector<std::pair<wxTextCtrl*, std::string>> pastes = {
+        {frame->editEmail, "me@example.org\n"}, {frame->editFilter, "a\nb"},
+        {frame->editReject, "x\r\ny"}};
+    for (const auto& [field, text] : pastes) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+        wxTheClipboard->Close();
+        field->SetFocus();
+        field->SelectAll();
+        field->Paste();
+        Pump(100);
+    }
+    EXPECT_EQ(frame->editEmail->GetValue(), wxT("me@example.org "));
+    EXPECT_EQ(frame->editFilter->GetValue(), wxT("a b"));
+    EXPECT_EQ(frame->editReject->GetValue(), wxT("x y"));
+    frame->Close();
+    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{"a b", "x y", "me@example.org ", "1", "1",
+                                                       "1", "0", "10000"}));
+}
+
+TEST_F(Settings, ASettingsFileShiftedByALineBreakNeitherSwitchesTheLimitOnNorTrims) {
+    // What an earlier version wrote after "me@example.org\n" was pasted into
+    // E-mail: every later setting one line down, the limit switch reading
+    // the creator's 1 and the limit the switch's 0.
+    WriteUserFile("config.txt", "quantum\nupdated\nme@example.org\n\n1\n1\n1\n0\n10000");
+    WriteUserFile("master.txt", Archive(1000));
+    Start();
+    EXPECT_FALSE(frame->checkBoxLimit->IsChecked());
+    EXPECT_EQ(frame->archive.GetCount(), 1000);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("'User/config.txt' is not as Quillane writes it: line 4 (\"\") is neither "
+                       "0 nor 1, ignored; line 8 (\"0\") is outside 100 to 1000000, taken as 100; "
+                       "line 9 (\"10000\") is one line too many, ignored; line 7 (\"1\") ignored, "
+                       "so the archive limit stays off and nothing is trimmed."),
+              std::string::npos)
+        << log;
+    QuitFrame();
+    EXPECT_EQ(ReadFile("User/master.txt"), Archive(1000));
+    EXPECT_EQ(ConfigLines().size(), 8u);
+}
+
+struct OutOfRangeCase {
+    const char* name;
+    const char* line;
+    int spin;
+};
+
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfRangeLimit : public Settings, public testing::WithParamInterface<OutOfRangeCase> {};
+
+TEST_P(OutOfRangeLimit, IsClampedLoggedAndTrimsNothing) {
+    const OutOfRangeCase& c = GetParam();
+    WriteUserFile("config.txt", std::string("q\nr\nm\n1\n1\n1\n1\n") + c.line);
+    WriteUserFile("master.txt", Archive(1000));
+    Start();
+    EXPECT_EQ(frame->spinLimit->GetValue(), c.spin);
+    EXPECT_FALSE(frame->checkBoxLimit->IsChecked());
+    EXPECT_EQ(frame->archive.GetCount(), 1000);
+    EXPECT_NE(LogText().find(std::string("line 8 (\"") + c.line + "\") is outside 100 to 1000000, "
+                             "taken as " + std::to_string(c.spin)),
+              std::string::npos)
+        << LogText();
+    frame->FilterAndShow();
+    EXPECT_EQ(frame->archive.GetCount(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OutOfRangeLimit,
+    testing::Values(OutOfRangeCase{"past_the_largest_int", "2147483648", 1000000},
+                    OutOfRangeCase{"wraps_to_100_as_an_int", "4294967396", 1000000},
+                    OutOfRangeCase{"negative", "-1", 100},
+                    OutOfRangeCase{"too_long_for_any_integer", "99999999999999999999999", 1000000}),
+    [](const testing::TestParamInfo<OutOfRangeCase>& info) { return info.param.name; });
+
 // ---- Adding and removing feeds ------------------------------------------------------
 
 struct AddCase {
@@ -230,16 +269,74 @@ TEST_F(Settings, RemovingTheSelectedRowKeepsTheOthersInOrder) {
     EXPECT_TRUE(prompts->asked.empty());
 }
 
-TEST_F(Settings, RemovingWithoutASelectionOnlyLogsAtDebugLevel) {
+TEST_F(Settings, RemovingWithoutASelectionOnlyLogsAtDebugLevelAndWritesNothing) {
     WriteUserFile("feeds.txt", kThreeFeeds);
     Start();
     frame->checkBoxDebug->SetValue(true);
     Click(ID_BUTTONREMOVEFEED);
     EXPECT_NE(LogText().find(": Can't remove: No feed selected!\n"), std::string::npos);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "b", "c"}));
-    // Rewritten unchanged, now with the writer's line ends.
+    // Not even rewritten: the "\r\n" line ends are still there.
+    EXPECT_EQ(ReadFile("User/feeds.txt"), kThreeFeeds);
+}
+
+// A feed list edited by hand: a comment, a URL without a name, a line with
+// two "|", an empty line, in the old 8-bit encoding here and there.
+const char kHandEdited[] =
+    "# physics\r\n"
+    "http://127.0.0.1:9/a.xml|a\r\n"
+    "http://127.0.0.1:9/nameless.xml\r\n"
+    "http://127.0.0.1:9/b.xml|b\r\n"
+    "\r\n"
+    "http://127.0.0.1:9/c.xml|c|extra\r\n"
+    "# \xDC" "bersicht\r\n"
+    "http://127.0.0.1:9/d.xml|d\r\n";
+
+TEST_F(Settings, FeedLinesTheListDoesNotShowSurviveAddingAndRemoving) {
+    WriteUserFile("feeds.txt", kHandEdited);
+    Start();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "b", "d"}));
+    const std::string skipped = "'User/feeds.txt': lines 1, 3, 5, 6, 7 are no feeds";
+    EXPECT_NE(LogText().find(skipped), std::string::npos) << LogText();
+
+    // Remove with nothing selected writes nothing at all.
+    Click(ID_BUTTONREMOVEFEED);
+    EXPECT_EQ(ReadFile("User/feeds.txt"), kHandEdited);
+
+    prompts->texts = {"http://127.0.0.1:9/e.xml", "e"};
+    Click(ID_BUTTONNEWFEED);
     EXPECT_EQ(ReadFile("User/feeds.txt"),
-              "http://127.0.0.1:9/a.xml|a\nhttp://127.0.0.1:9/b.xml|b\nhttp://127.0.0.1:9/c.xml|c\n");
+              "# physics\n"
+              "http://127.0.0.1:9/a.xml|a\n"
+              "http://127.0.0.1:9/nameless.xml\n"
+              "http://127.0.0.1:9/b.xml|b\n"
+              "\n"
+              "http://127.0.0.1:9/c.xml|c|extra\n"
+              "# \xC3\x9C" "bersicht\n"
+              "http://127.0.0.1:9/d.xml|d\n"
+              "http://127.0.0.1:9/e.xml|e\n");
+
+    // Removing "b" keeps the lines that stood before it, before the next feed.
+    frame->listBoxFeeds->SetSelection(1);
+    Click(ID_BUTTONREMOVEFEED);
+    frame->listBoxFeeds->SetSelection(0);
+    Click(ID_BUTTONREMOVEFEED);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"d", "e"}));
+    EXPECT_EQ(ReadFile("User/feeds.txt"),
+              "# physics\n"
+              "http://127.0.0.1:9/nameless.xml\n"
+              "\n"
+              "http://127.0.0.1:9/c.xml|c|extra\n"
+              "# \xC3\x9C" "bersicht\n"
+              "http://127.0.0.1:9/d.xml|d\n"
+              "http://127.0.0.1:9/e.xml|e\n");
+
+    // Said once, at start-up only.
+    const std::string log = LogText();
+    EXPECT_EQ(log.find(skipped), log.rfind(skipped));
+    QuitFrame();
+    Start();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"d", "e"}));
 }
 
 TEST_F(Settings, FirstStartWritesTheExampleFeedList) {
@@ -460,6 +557,48 @@ TEST_F(Settings, DamagedArchiveKeepsItsGoodLinesAndTheOriginalBytes) {
     EXPECT_NE(LogText().find(": 'User/master.txt' has 1 damaged line (bytes that are no text), left out of the archive."), std::string::npos);
     QuitFrame();
     EXPECT_EQ(ReadFile("User/master.txt"), Archive(2) + Archive(1));
+}
+
+TEST_F(Settings, ArchiveLinkIntoAMissingDriveIsKeptAndNeverReplaced) {
+    // "User/master.txt" is a link onto a drive that is not mounted.
+    const std::string drive = workDir + "/drive";
+    fs::create_directories("User");
+    fs::create_symlink(drive + "/master.txt", "User/master.txt");
+    Start();
+    EXPECT_EQ(frame->archive.GetCount(), 0);
+    const std::vector<std::string> aside = AsideCopies("unreadable");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(LogText().find(": Could not read 'User/master.txt' (it is a symbolic link to '" +
+                             drive + "/master.txt', which does not exist); the archive starts "
+                             "empty. The original file was kept as '" + aside[0] + "'."),
+              std::string::npos)
+        << LogText();
+    frame->archive.Append("http://127.0.0.1/new", "t", "d", "c", "enabled");
+    QuitFrame();
+    // The link is still a link to the same place, and nothing was written there.
+    EXPECT_TRUE(fs::is_symlink(aside[0]));
+    EXPECT_EQ(fs::read_symlink(aside[0]), drive + "/master.txt");
+    EXPECT_FALSE(fs::exists(drive));
+    EXPECT_EQ(ReadFile("User/master.txt"), "http://127.0.0.1/new|t|d|c|enabled\n");
+    // When the drive is back, the archive is there behind the kept link.
+    fs::create_directories(drive);
+    WriteFile(drive + "/master.txt", Archive(3));
+    EXPECT_EQ(ReadFile(aside[0]), Archive(3));
+}
+
+TEST_F(Settings, SavesGoThroughALinkToItsTarget) {
+    const std::string drive = workDir + "/drive";
+    fs::create_directories(drive);
+    WriteFile(drive + "/master.txt", Archive(2));
+    fs::create_directories("User");
+    fs::create_symlink(drive + "/master.txt", "User/master.txt");
+    Start();
+    EXPECT_EQ(frame->archive.GetCount(), 2);
+    frame->archive.Disable("http://127.0.0.1/0");
+    QuitFrame();
+    EXPECT_TRUE(fs::is_symlink("User/master.txt"));
+    EXPECT_EQ(ReadFile(drive + "/master.txt"),
+              "http://127.0.0.1/0|t|d|c|disabled\nhttp://127.0.0.1/1|t|d|c|enabled\n");
 }
 
 TEST_F(Settings, ArchiveThatCannotBeMovedAsideIsNeverOverwritten) {

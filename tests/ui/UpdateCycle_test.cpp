@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -17,7 +19,9 @@
 
 #include "FeedServer.h"
 #include "FrameFixture.h"
+#include "HtmlPage.h"
 #include "QuillaneFrame.h"
+#include "htmlFrame.h"
 #include "ids.h"
 
 namespace {
@@ -62,6 +66,12 @@ protected:
         WriteBytes(root + "/page.html", "<html><body><p>not<br>xml</body></html>");
         WriteBytes(root + "/laughs.xml", ReadFile(QUILLANE_TEST_DATA "/feeds/laughs.xml"));
         WriteBytes(root + "/secret.txt", "TOP-SECRET-CONTENT");
+        // Pretty-printed by the feed's generator: each link on its own indented line.
+        WriteBytes(root + "/pretty.xml",
+                   Feed("<item>\n\t<title>Quantum pretty</title>\n\t<link>\n\t\t"
+                        "https://example.org/p1\n\t</link>\n</item>\n"
+                        "<item>\n\t<title>Quantum old</title>\n\t<link>\n\t\t"
+                        "https://example.org/p0\n\t</link>\n</item>"));
         WriteBytes(root + "/xxe.xml",
                    "<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"file://" + root +
                        "/secret.txt\">]><rss><channel><item><link>https://example.org/x</link>"
@@ -274,6 +284,37 @@ TEST_F(UpdateCycle, HostileFeedsAreRefusedOrDefusedAndTheProgramGoesOn) {
     EXPECT_EQ(frame->archive[1].title, "(c) Quantum c1");
     // The library's own messages were silenced only for the parse.
     EXPECT_TRUE(wxLog::IsEnabled());
+}
+
+TEST_F(UpdateCycle, PrettyPrintedLinksAreStoredTrimmedAndTheirMoreLinkOpens) {
+    // p0 was archived by an earlier version: its line break a blank, the tabs kept.
+    WriteUserFile("master.txt",
+                  " \t\thttps://example.org/p0|(pretty) Quantum old|(no description)|"
+                  "(no dc:creator)|enabled\n");
+    Start(http->Url("file/pretty.xml") + "|pretty\n");
+    std::vector<wxString> opened;
+    frame->articleWindow->openTarget = [&](const wxString& target) { opened.push_back(target); };
+    ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
+    // Stored trimmed; the old line stays as it is and is not added again.
+    EXPECT_EQ(ReadFile("User/master.txt"),
+              " \t\thttps://example.org/p0|(pretty) Quantum old|(no description)|"
+              "(no dc:creator)|enabled\n"
+              "https://example.org/p1|(pretty) Quantum pretty|(no description)|"
+              "(no dc:creator)|enabled\n");
+    ASSERT_TRUE(ClickLink(frame->articleWindow->htmlWindow, wxT("https://example.org/p1")));
+    EXPECT_EQ(opened, (std::vector<wxString>{"https://example.org/p1"}));
+    EXPECT_FALSE(LogHas(wxT("Not opening")));
+}
+
+TEST_F(UpdateCycle, AFeedNameInLatin1KeepsItsLettersInTheArchive) {
+    // The feed list edited in an 8-bit editor: "Über" as the single byte 0xDC.
+    Start(http->Url("file/c.xml") + "|\xDC" "ber\n");
+    ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
+    const std::string archive = ReadFile("User/master.txt");
+    EXPECT_EQ(archive, "https://example.org/c1|(\xC3\x9C" "ber) Quantum c1|(no description)|"
+                       "(no dc:creator)|enabled\n");
+    EXPECT_EQ(archive.find("\xEF\xBF\xBD"), std::string::npos);  // U+FFFD
+    EXPECT_EQ(frame->listBoxFeeds->GetString(0), wxString::FromUTF8("\xC3\x9C" "ber"));
 }
 
 TEST_F(UpdateCycle, QuitDuringAPassStopsItSavesAndEndsTheProgram) {

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The program killed with SIGKILL again and again while its update passes
+rewrite a large archive (run under tests/with-x.sh --tray), for about a
+minute: half of the kills land while a save is being written, the others at
+random moments. After every kill the archive is never shorter than before
+and holds no partial line, and the temporary file a killed save leaves is
+gone once the next run has started.
+
+Usage: kill_loop_test.py PATH_TO_QUILLANE [SEED]
+"""
+import os
+import random
+import re
+import signal
+import sys
+import time
+
+from e2e_support import (Failure, Session, check, ended, run_test, tray_icons, wait_for, write)
+
+ARCHIVE_LINES = 120000  # about 26 MB
+FEEDS = 4
+BUDGET = 50  # seconds of killing
+
+
+def bulk_archive():
+    filler = "Granular flow in a rotating drum, measured again. " * 3
+    return "".join("http://127.0.0.1/bulk/%07d|(bulk) Sand report %d|%s|A. Author|enabled\n"
+                   % (i, i, filler) for i in range(ARCHIVE_LINES))
+
+
+def feed(round_number, index):
+    items = "".join("<item><title>Report %d-%d-%d</title><link>http://127.0.0.1/f%d/%d/%d</link>"
+                    "<description>New sand.</description></item>"
+                    % (round_number, index, k, index, round_number, k) for k in range(20))
+    return "<?xml version=\"1.0\"?><rss><channel><title>F</title>%s</channel></rss>" % items
+
+
+# The temporary files of the program's saves: "." + file name + "." + six letters or digits.
+TEMPORARY = re.compile(r"^\.(master|feeds|config|master_backup|feedstate)\.txt\.[A-Za-z0-9]{6}$")
+
+
+def temporaries(folder):
+    return sorted(n for n in os.listdir(folder) if TEMPORARY.match(n))
+
+
+def archive_temporaries(folder):
+    return [n for n in temporaries(folder) if n.startswith(".master.txt.")]
+
+
+def check_archive(path, at_least):
+    """The archive's line count, after checking that it is whole."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data and not data.endswith(b"\n"):
+        raise Failure("the archive ends in a partial line: %r" % data[-80:])
+    lines = data.split(b"\n")[:-1]
+    for n, line in enumerate(lines):
+        if line.count(b"|") != 4 or not line.endswith((b"|enabled", b"|disabled")):
+            raise Failure("line %d of the archive is not a whole record: %r" % (n + 1, line[:120]))
+    if len(lines) < at_least:
+        raise Failure("the archive shrank from %d to %d lines" % (at_least, len(lines)))
+    return len(lines)
+
+
+def main(binary):
+    seed = int(sys.argv[2]) if len(sys.argv) > 2 else random.randrange(1 << 30)
+    print("seed", seed, flush=True)
+    rng = random.Random(seed)
+    with Session(binary) as s:
+        served = os.path.join(s.work, "served")
+        os.makedirs(served)
+        port = s.serve(served)
+        write(s.path("feeds.txt"), "".join("http://127.0.0.1:%d/file/f%d.xml|f%d\n" % (port, i, i)
+                                            for i in range(FEEDS)))
+        master = s.path("master.txt")
+        write(master, bulk_archive())
+        count = check_archive(master, 0)
+
+        kills = mid_save = cleaned = 0
+        end = time.monotonic() + BUDGET
+        while time.monotonic() < end:
+            for i in range(FEEDS):
+                write(os.path.join(served, "f%d.xml" % i), feed(kills, i))
+            left = temporaries(s.user)
+            app = s.start(name="run")
+            wait_for(lambda: tray_icons(), "the run is up", timeout=60)
+            if left:
+                wait_for(lambda: not set(left) & set(temporaries(s.user)),
+                         "the temporary files of the killed save are gone", timeout=10)
+                cleaned += len(left)
+            if kills % 2 == 0:
+                # Into the middle of a save.
+                deadline = time.monotonic() + 20
+                while not archive_temporaries(s.user) and time.monotonic() < deadline:
+                    time.sleep(0.002)
+                time.sleep(rng.uniform(0, 0.05))
+                mid_save += bool(archive_temporaries(s.user))
+            else:
+                time.sleep(rng.uniform(0.0, 2.5))
+            app.send_signal(signal.SIGKILL)
+            app.wait()
+            kills += 1
+            count = check_archive(master, count)
+            wait_for(lambda: not tray_icons(), "the killed run's icon is gone", timeout=10)
+
+        print("kills %d, %d of them while a save was being written, %d temporary files "
+              "removed at the next start; the archive has %d lines" % (kills, mid_save, cleaned,
+                                                                         count), flush=True)
+        check(kills >= 4, "the program was killed %d times" % kills)
+        check(mid_save >= 1, "some kills landed in the middle of a save")
+
+        left = temporaries(s.user)
+        app = s.start(name="last")
+        wait_for(lambda: tray_icons(), "the last run is up", timeout=60)
+        wait_for(lambda: not set(left) & set(temporaries(s.user)),
+                 "the last run removed the temporary files left before it", timeout=10)
+        app.send_signal(signal.SIGTERM)
+        check(ended(app, timeout=60) == 0, "the last run quits cleanly")
+        check(not temporaries(s.user), "no temporary file is left")
+        check_archive(master, count)
+        check(count > ARCHIVE_LINES, "the passes between the kills added articles")
+
+
+if __name__ == "__main__":
+    sys.exit(run_test(main))

@@ -1,0 +1,180 @@
+// A disk that refuses the save: a full file system (a small tmpfs) and a
+// read-only mount under "User". The failure shows on the tray, and Quit
+// asks before the unsaved work is lost.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "FakePrompts.h"
+#include "FrameFixture.h"
+#include "QuillaneFrame.h"
+#include "htmlFrame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Archive(int records) {
+    std::string bytes;
+    for (int i = 0; i < records; ++i)
+        bytes += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) +
+                 "|d|c|enabled\n";
+    return bytes;
+}
+
+const char kQuestion[] =
+    " (the log says why). If you quit now, every change since the last good save is lost: "
+    "fetched articles, disabled articles, settings. Free some disk space or make the folder "
+    "'User' writable, then quit again.\n\nQuit anyway?";
+const long kQuestionStyle = wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE;
+
+class SaveFailure : public FrameFixture {
+protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        QuillaneFrame::exitStatus = 0;
+        fs::create_directories("User");
+    }
+    void TearDown() override {
+        if (frame) QuitFrame();
+        for (int i = 0; i < mounts; ++i) umount2("User", MNT_DETACH);
+        FrameFixture::TearDown();
+        QuillaneFrame::exitStatus = 0;
+    }
+
+    // Mounts a tmpfs of this many KiB on "User"; false (with why) if this
+    // machine does not let the test mount.
+    bool MountSmallDisk(int kib, std::string& why) {
+        const std::string options = "size=" + std::to_string(kib) + "k";
+        if (mount("tmpfs", "User", "tmpfs", 0, options.c_str()) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        ++mounts;
+        return true;
+    }
+    // Makes "User" read-only with a bind mount over itself.
+    bool MakeUserReadOnly(std::string& why) {
+        if (mount("User", "User", nullptr, MS_BIND, nullptr) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        ++mounts;
+        if (mount(nullptr, "User", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    // Takes every free byte of the file system under "User".
+    static void FillDisk() {
+        const int fd = open("User/filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(64 * 1024, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        const std::string byte(1, 'f');
+        while (write(fd, byte.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+
+    QuillaneFrame* Start() {
+        StartFrame();
+        auto fake = std::make_unique<FakePrompts>();
+        prompts = fake.get();
+        frame->prompts = std::move(fake);
+        return frame;
+    }
+
+    int mounts = 0;
+    FakePrompts* prompts = nullptr;
+};
+
+TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
+    std::string why;
+    if (!MountSmallDisk(512, why))
+        GTEST_SKIP() << "cannot mount a small tmpfs on 'User' here (" << why
+                     << "); this test needs root with the right to mount";
+    WriteFile("User/master.txt", Archive(1000));
+    WriteFile("User/feeds.txt", "");
+    Start();
+    ASSERT_EQ(frame->archive.GetCount(), 1000);
+    FillDisk();
+
+    // Disabling and closing the page saves the archive: the disk refuses.
+    frame->archive.Disable("http://127.0.0.1/7");
+    frame->articleWindow->Close();
+    EXPECT_EQ(frame->trayImage, &frame->iconError);
+    EXPECT_EQ(frame->trayTooltip, wxT("The archive could not be saved: see the log"));
+    EXPECT_TRUE(frame->memoLog->GetValue().Contains(wxT(": Could not write 'User/master.txt'")));
+    // The next refilter (the end of an update pass) keeps showing it.
+    frame->FilterAndShow();
+    EXPECT_EQ(frame->trayTooltip, wxT("The archive could not be saved: see the log"));
+
+    // Quit asks; No and a box closed without an answer keep the program.
+    for (int answer : {wxNO, wxCANCEL}) {
+        prompts->buttons = {answer};
+        prompts->asked.clear();
+        frame->Quit();
+        Pump(50);
+        EXPECT_EQ(prompts->asked,
+                  (std::vector<FakePrompts::Question>{
+                      {std::string("The archive and the settings could not be saved") + kQuestion,
+                       "Quillane could not save", kQuestionStyle}}));
+        ASSERT_TRUE(wxTopLevelWindows.Find(frame));
+        EXPECT_TRUE(frame->IsShown());  // with the log that says why
+    }
+    EXPECT_EQ(ReadFile("User/master.txt"), Archive(1000));
+
+    // Space again: each file's next save clears its part, then the tray rests.
+    fs::remove("User/filler");
+    frame->SaveArchive();
+    EXPECT_EQ(frame->trayTooltip, wxT("The settings could not be saved: see the log"));
+    frame->SaveConfiguration();
+    EXPECT_EQ(frame->trayTooltip, wxT("999 new articles"));
+    EXPECT_EQ(frame->trayImage, &frame->iconSome);
+    QuitFrame();  // asks nothing: no answer is queued
+    EXPECT_EQ(QuillaneFrame::exitStatus, 0);
+    EXPECT_NE(ReadFile("User/master.txt").find("http://127.0.0.1/7|quantum 7|d|c|disabled\n"),
+              std::string::npos);
+}
+
+TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
+    WriteFile("User/master.txt", Archive(3));
+    WriteFile("User/feeds.txt", "");
+    WriteFile("User/config.txt", "q\nr\nm\n1\n1\n1\n0\n500");
+    std::string why;
+    if (!MakeUserReadOnly(why))
+        GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
+                     << "); this test needs root with the right to mount";
+    Start();
+    frame->editFilter->ChangeValue(wxT("graphene"));
+    frame->Close();  // saves the settings
+    EXPECT_EQ(frame->trayImage, &frame->iconError);
+    EXPECT_EQ(frame->trayTooltip, wxT("The settings could not be saved: see the log"));
+
+    prompts->buttons = {wxYES};
+    QuillaneFrame* f = frame;
+    frame->Quit();
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_EQ(prompts->asked[0].message,
+              std::string("The archive and the settings could not be saved") + kQuestion);
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
+    EXPECT_EQ(QuillaneFrame::exitStatus, 1);
+    EXPECT_EQ(ReadFile("User/config.txt"), "q\nr\nm\n1\n1\n1\n0\n500");
+}
+
+}  // namespace
