@@ -8,7 +8,7 @@ if [ "${1:-}" = "--tray" ]; then tray=1; shift; fi
 # Xvfb picks a free display itself (-displayfd), so that tests started in
 # parallel never race for the same number.
 fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fdfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 trayer_pid=""
 cleanup() {

@@ -61,9 +61,13 @@ private:
 };
 
 // Waits for the window with exactly this title, focuses it and sends keys.
+// Polled rather than "search --sync": a window mapped and unmapped while
+// xdotool looks at it ends that xdotool with an X error (BadWindow).
 std::string Answer(const std::string& title, const std::string& keys) {
-    return "id=$(xdotool search --sync --onlyvisible --name \"^" + title +
-           "$\" | head -1) && xdotool windowfocus --sync $id && sleep 0.3 && " + keys + "; ";
+    return "id=; for _ in $(seq 1 200); do id=$(xdotool search --onlyvisible --name \"^" + title +
+           "$\" 2>/dev/null | head -1); [ -n \"$id\" ] && xdotool windowfocus --sync $id "
+           "2>/dev/null && break; id=; sleep 0.1; done; [ -n \"$id\" ] && sleep 0.3 && " +
+           keys + "; ";
 }
 std::string Type(const std::string& text) {
     return "xdotool type --delay 15 \"" + text + "\" && xdotool key Return";
