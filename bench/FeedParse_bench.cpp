@@ -1,12 +1,15 @@
 // Parsing one feed document as it comes from the network into the tree that
 // the item walk reads: ParseFeedDocument against a bare expat parse of the
 // same bytes (no handlers), on documents of many items and on one item whose
-// 4 MB description is mostly entities. The parse must grow linearly: the
+// 4 MB description is mostly entities. The bare parse is fed in 64 KiB
+// slices, as a competent caller does: one call for 20 MB is twice as slow,
+// the parser's buffer outgrowing the cache. The parse must grow linearly: the
 // 20 MB document against four times the 5 MB one, with the 10% per doubling
 // that the target allows (2.2 x 2.2 / 4).
 #include <expat.h>
 #include <wx/xml/xml.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -25,9 +28,17 @@ const std::string& Document(int64_t megabytes) {
 }
 
 void BareExpat(const std::string& body) {
+    constexpr size_t kSlice = 64u << 10;
     XML_Parser parser = XML_ParserCreate(nullptr);
-    const bool ok = XML_Parse(parser, body.data(), static_cast<int>(body.size()), XML_TRUE) ==
-                    XML_STATUS_OK;
+    bool ok = true;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(kSlice, body.size() - at);
+        const bool last = at + n == body.size();
+        ok = XML_Parse(parser, body.data() + at, static_cast<int>(n),
+                       last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+        at += n;
+    } while (ok && at < body.size());
     XML_ParserFree(parser);
     if (!ok) throw std::runtime_error("expat refused the document");
 }

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF >/dev/null
-cmake --build build-bench --target quillane_bench quillane_window_bench -- -j"$(nproc)" >/dev/null
+cmake --build build-bench --target quillane quillane_bench quillane_window_bench -- -j"$(nproc)" >/dev/null
 
 data=build-bench/bench-data
 keep=no
@@ -33,6 +33,16 @@ rows=build-bench/window-rows.tsv
 rm -f "$rows"
 tests/with-x.sh build-bench/bench/quillane_window_bench --bench_rows_to="$rows" \
   "${window_args[@]}" >/dev/null 2>build-bench/window-bench.log || status=$?
+# The whole program's memory, with a real pass over feeds on 127.0.0.1: run
+# unless a filter given here leaves out the ProgramMemory rows.
+filter=""
+for arg in "$@"; do case "$arg" in --benchmark_filter=*) filter="${arg#*=}" ;; esac; done
+if [ -z "$filter" ] || echo ProgramMemory | grep -Eq -- "$filter"; then
+  tests/with-x.sh --tray python3 bench/program_memory.py --program build-bench/quillane \
+    --bench build-bench/bench/quillane_bench --rows-to build-bench/program-rows.tsv \
+    2>build-bench/program-memory.log || status=$?
+  cat build-bench/program-rows.tsv >>"$rows" 2>/dev/null || true
+fi
 build-bench/bench/quillane_bench --bench_dir="$data" --bench_rows_from="$rows" \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@" || status=$?
 exit "$status"

@@ -49,7 +49,6 @@ bool QuillaneFrameApp::OnInit() {
         // The bus could not tell (no session bus, or the running instance
         // has none), but the folder's lock can. Two instances would each
         // save their own archive over the other's.
-        // Two instances would each save their own archive over the other's.
         MakeDialogPrompts()->ShowMessage(
             wxString::Format(wxT("Quillane is already running in this folder (%s). Its icon "
                                  "is in the notification area.\n\nThis second start ends now "

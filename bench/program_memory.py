@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Memory of the whole program as a user runs it: the built program starts
+in a scratch folder on an archive of COUNT generated articles with a search
+that shows about 10,000 of them, fetches 20 feeds of 50 new items each from
+a feed server on 127.0.0.1, and once the pass has ended and the program is
+idle, its resident memory (VmRSS) is compared with the size of the archive
+file. Its peak (VmHWM) is a second row, for information.
+
+Run under an X server with a tray (tests/with-x.sh); writes the rows in the
+results table's tab-separated form to --rows-to.
+
+Usage: program_memory.py --program P --bench B --rows-to FILE [--count N]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+FEEDSERVER = os.path.join(SOURCE, "tests", "support", "feedserver.py")
+
+FEEDS = 20
+ITEMS = 50
+TARGET = 1.5
+# Shows about 1% of the generated archive: 10,000 rows of 1,000,000.
+SETTINGS = "spin waves+quantum|magnetization+quantum\nupdated\nyou@example.org\n1\n1\n1\n0\n10000"
+
+
+def status_kb(pid, field):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError("no %s for process %d" % (field, pid))
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def tail(path, size=1 << 16):
+    try:
+        with open(path, "rb") as f:
+            f.seek(max(0, os.fstat(f.fileno()).st_size - size))
+            return f.read()
+    except OSError:
+        return b""
+
+
+def wait(condition, what, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.25)
+    raise RuntimeError("timed out waiting for " + what)
+
+
+def row(name, size, measured_mib, baseline_mib, target):
+    ratio = measured_mib / baseline_mib
+    result = "info" if target == 0 else ("pass" if ratio <= target else "FAIL")
+    return "\t".join([name, size, "%.0f MiB" % measured_mib, "%.0f MiB" % baseline_mib,
+                      "%.2fx" % ratio, "<= %gx" % target if target else "-", result])
+
+
+def measure(args, work):
+    user = os.path.join(work, "User")
+    os.makedirs(user)
+    shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
+    master = os.path.join(user, "master.txt")
+    subprocess.run([args.bench, "--child=write-archive", master, str(args.count)], check=True)
+    feeds = os.path.join(work, "feeds")
+    os.makedirs(feeds)
+    for k in range(FEEDS):
+        subprocess.run([args.bench, "--child=write-feed", os.path.join(feeds, "f%d.xml" % k),
+                        str(args.count + k * ITEMS), str(ITEMS)], check=True)
+    archive_mib = os.path.getsize(master) / 1048576.0
+
+    procs = []
+    try:
+        server = subprocess.Popen([sys.executable, FEEDSERVER, "--root", feeds, "--lifetime",
+                                   "900", "--max-requests", "1000"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        procs.append(server)
+        port = int(server.stdout.readline().split()[1])
+        with open(os.path.join(user, "feeds.txt"), "w") as f:
+            for k in range(FEEDS):
+                f.write("http://127.0.0.1:%d/file/f%d.xml|f%d\n" % (port, k, k))
+        with open(os.path.join(user, "config.txt"), "w") as f:
+            f.write(SETTINGS)
+
+        log = open(os.path.join(work, "program.log"), "w")
+        program = subprocess.Popen([args.program], cwd=work, stdout=log, stderr=log)
+        procs.append(program)
+        # The last feed's items end the archive once the pass has saved them.
+        last = ("|(f%d) " % (FEEDS - 1)).encode()
+        wait(lambda: last in tail(master), "the pass to save its last feed", 900)
+        # Idle: no CPU time used for two seconds.
+        before = -1
+        while True:
+            now = cpu_ticks(program.pid)
+            if now == before:
+                break
+            before = now
+            time.sleep(2)
+        rss = status_kb(program.pid, "VmRSS") / 1024.0
+        peak = status_kb(program.pid, "VmHWM") / 1024.0
+    finally:
+        for proc in reversed(procs):
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    size = "%dM" % (args.count // 1000000) if args.count % 1000000 == 0 else str(args.count)
+    return [row("ProgramMemory", size, rss, archive_mib, TARGET),
+            row("ProgramPeakMemory", size, peak, archive_mib, 0)]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--bench", required=True)
+    parser.add_argument("--rows-to", required=True)
+    parser.add_argument("--count", type=int, default=1000000)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.bench = os.path.abspath(args.bench)
+    work = tempfile.mkdtemp(prefix="quillane-program-memory-")
+    try:
+        rows = measure(args, work)
+    except (RuntimeError, subprocess.CalledProcessError, OSError) as e:
+        rows = ["\t".join(["ProgramMemory", "", "", "", "", "", "error: %s" % e])]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    with open(args.rows_to, "w") as f:
+        f.write("\n".join(rows) + "\n")
+    for r in rows:
+        print(r.replace("\t", "  "), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
