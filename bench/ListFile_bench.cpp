@@ -1,10 +1,11 @@
 // Reading and writing "User/master.txt": ArticleList::Load against reading and
 // splitting the same file in plain C++, ArticleList::Save against writing the
-// same bytes through one buffered stream with one fsync.
+// same bytes through one 1 MiB buffer and write() with one fsync.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -82,23 +83,38 @@ void Load(benchmark::State& state) {
     timer.Report(2.0);
 }
 
-bool Put(FILE* f, const std::string& s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
-
-// The floor for a durable save: the same bytes through one buffered stream,
-// flushed and synced once.
+// The floor for a durable save: the same bytes gathered in one buffer of
+// 1 MiB, written with write() whenever it fills, and synced once.
 void WriteAndSync(const ArticleList& list, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot create " + path);
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    std::vector<char> buffer(1 << 20);
+    size_t used = 0;
     bool ok = true;
+    const auto flush = [&] {
+        ok = ok && write(fd, buffer.data(), used) == static_cast<ssize_t>(used);
+        used = 0;
+    };
+    const auto put = [&](std::string_view s) {
+        if (used + s.size() > buffer.size()) flush();
+        if (s.size() > buffer.size()) {
+            ok = ok && write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
+            return;
+        }
+        std::memcpy(buffer.data() + used, s.data(), s.size());
+        used += s.size();
+    };
     for (const Article& a : list.Items()) {
-        ok = ok && Put(f, a.link) && std::fputc('|', f) != EOF && Put(f, a.title) &&
-             std::fputc('|', f) != EOF && Put(f, a.description) && std::fputc('|', f) != EOF &&
-             Put(f, a.creator) && std::fputc('|', f) != EOF && Put(f, a.state) &&
-             std::fputc('\n', f) != EOF;
+        for (std::string_view field : {a.link, a.title, a.description, a.creator}) {
+            put(field);
+            put("|");
+        }
+        put(a.state);
+        put("\n");
     }
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+    flush();
+    ok = ok && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
 // Leaves nothing of one write for the next to flush: whatever the timed code
