@@ -1,10 +1,15 @@
-// Reading and writing "User/master.txt": ArticleList::Load against reading and
-// splitting the same file in plain C++, ArticleList::Save against writing the
-// same bytes through one buffered stream with one fsync.
+// Reading and writing "User/master.txt". Load: ArticleList::Load against the
+// floor of start-up, the file read into one buffer and cut into lines and
+// fields with memchr without copying them; LoadVsGetline: the same load
+// against std::getline and a string per field, for comparison. Save:
+// ArticleList::Save against writing the same bytes through one 1 MiB buffer
+// and write() with one fsync.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -15,8 +20,8 @@
 
 namespace {
 
-// The floor for start-up: every line read and cut into its fields, and the
-// fields kept as strings, since a load has to keep them too.
+// The plain C++ way: every line read and cut into its fields, and the fields
+// kept as strings.
 size_t ReadAndSplit(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
@@ -29,6 +34,37 @@ size_t ReadAndSplit(const std::string& path) {
             if (bar == std::string::npos) break;
             start = bar + 1;
         }
+    }
+    benchmark::DoNotOptimize(fields.data());
+    return fields.size();
+}
+
+// The floor: one read() of the whole file into one buffer, every line and
+// field found with memchr and kept as a view into that buffer.
+size_t ReadAndSplitInPlace(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    const size_t size = static_cast<size_t>(bench::FileSize(path));
+    char* data = static_cast<char*>(std::malloc(size ? size : 1));
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, data + got, size - got);
+        if (n <= 0) throw std::runtime_error("cannot read " + path);
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    std::vector<std::string_view> fields;
+    const char* end = data + size;
+    for (const char* line = data; line < end;) {
+        const char* lf = static_cast<const char*>(std::memchr(line, '\n', end - line));
+        if (!lf) lf = end;
+        for (const char* field = line;;) {
+            const char* bar = static_cast<const char*>(std::memchr(field, '|', lf - field));
+            fields.emplace_back(field, (bar ? bar : lf) - field);
+            if (!bar) break;
+            field = bar + 1;
+        }
+        line = lf + 1;
     }
     benchmark::DoNotOptimize(fields.data());
     return fields.size();
@@ -58,6 +94,15 @@ int TimeSplitChild(const std::vector<std::string>& args) {
     _exit(0);
 }
 
+int TimeFloorChild(const std::vector<std::string>& args) {
+    if (args.size() != 1) return 2;
+    const auto start = std::chrono::steady_clock::now();
+    const size_t fields = ReadAndSplitInPlace(args[0]);
+    std::printf("%.9f %zu\n", bench::Seconds(std::chrono::steady_clock::now() - start), fields);
+    std::fflush(stdout);
+    _exit(0);
+}
+
 double TimeInChild(const char* child, const std::string& path, long long expectedCount) {
     std::istringstream out(bench::RunChildProcess(child, {path}));
     double seconds = 0;
@@ -67,38 +112,56 @@ double TimeInChild(const char* child, const std::string& path, long long expecte
     return seconds;
 }
 
-void Load(benchmark::State& state) {
+void TimeLoad(benchmark::State& state, const char* baselineChild, double target) {
     const std::string& path = bench::ArchivePath(state.range(0));
     bench::PairTimer timer(state);
     for (auto _ : state) {
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            timer.RecordBaseline(TimeInChild("time-split", path, state.range(0) * 5));
+            timer.RecordBaseline(TimeInChild(baselineChild, path, state.range(0) * 5));
         };
         if (baselineFirst) baseline();
         timer.RecordOperation(TimeInChild("time-load", path, state.range(0)));
         if (!baselineFirst) baseline();
     }
-    timer.Report(2.0);
+    timer.Report(target);
 }
 
-bool Put(FILE* f, const std::string& s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
+void Load(benchmark::State& state) { TimeLoad(state, "time-floor", 2.0); }
+void LoadVsGetline(benchmark::State& state) { TimeLoad(state, "time-split", 0); }
 
-// The floor for a durable save: the same bytes through one buffered stream,
-// flushed and synced once.
+// The floor for a durable save: the same bytes gathered in one buffer of
+// 1 MiB, written with write() whenever it fills, and synced once.
 void WriteAndSync(const ArticleList& list, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot create " + path);
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    std::vector<char> buffer(1 << 20);
+    size_t used = 0;
     bool ok = true;
+    const auto flush = [&] {
+        ok = ok && write(fd, buffer.data(), used) == static_cast<ssize_t>(used);
+        used = 0;
+    };
+    const auto put = [&](std::string_view s) {
+        if (used + s.size() > buffer.size()) flush();
+        if (s.size() > buffer.size()) {
+            ok = ok && write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
+            return;
+        }
+        std::memcpy(buffer.data() + used, s.data(), s.size());
+        used += s.size();
+    };
     for (const Article& a : list.Items()) {
-        ok = ok && Put(f, a.link) && std::fputc('|', f) != EOF && Put(f, a.title) &&
-             std::fputc('|', f) != EOF && Put(f, a.description) && std::fputc('|', f) != EOF &&
-             Put(f, a.creator) && std::fputc('|', f) != EOF && Put(f, a.state) &&
-             std::fputc('\n', f) != EOF;
+        for (std::string_view field : {a.link, a.title, a.description, a.creator}) {
+            put(field);
+            put("|");
+        }
+        put(a.state);
+        put("\n");
     }
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+    flush();
+    ok = ok && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
 // Leaves nothing of one write for the next to flush: whatever the timed code
@@ -140,7 +203,9 @@ void Save(benchmark::State& state) {
 const bool registered = [] {
     bench::RegisterChild("time-load", TimeLoadChild);
     bench::RegisterChild("time-split", TimeSplitChild);
+    bench::RegisterChild("time-floor", TimeFloorChild);
     bench::RegisterPerSize("Load", Load);
+    bench::RegisterPerSize("LoadVsGetline", LoadVsGetline);
     bench::RegisterPerSize("Save", Save);
     return true;
 }();

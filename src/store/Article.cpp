@@ -57,8 +57,15 @@ int ArticleList::Find(std::string_view link) const {
 
 int ArticleList::SetStateOf(std::string_view link, const char* state) {
     const int i = Find(link);
-    if (i >= 0) articles[start + static_cast<size_t>(i)].state = state;
+    if (i >= 0) SetState(i, state);
     return i;
+}
+
+void ArticleList::SetState(int index, std::string state) {
+    std::string& current = articles[start + static_cast<size_t>(index)].state;
+    if (current == state) return;
+    current = std::move(state);
+    Touched(static_cast<size_t>(index));
 }
 
 int ArticleList::Disable(std::string_view link) { return SetStateOf(link, "disabled"); }
@@ -72,6 +79,8 @@ int ArticleList::Remove(std::string_view link) {
 
 void ArticleList::RemoveItem(int i) {
     if (i < 0 || i >= GetCount()) return;
+    Touched(static_cast<size_t>(i));
+    if (static_cast<size_t>(i) < savedCount) --savedCount;
     articles.erase(articles.begin() + Live() + i);
     // Every later record moves up one place; rebuild on the next lookup.
     DropIndex();
@@ -81,6 +90,9 @@ void ArticleList::TrimOldArticles(int limit) {
     if (limit < 0 || GetCount() <= limit) return;
     const size_t count = static_cast<size_t>(GetCount());
     const size_t drop = count - static_cast<size_t>(limit);
+    // The file's first lines go: only a whole save drops them.
+    Touched(0);
+    savedCount = drop < savedCount ? savedCount - drop : 0;
     if (indexed) {
         if (drop > count / 2) {
             DropIndex();
@@ -114,11 +126,30 @@ void ArticleList::TrimOldArticles(int limit) {
 }
 
 void ArticleList::Clear() {
+    Touched(0);
+    savedCount = 0;
     articles.clear();
     DropIndex();
     start = 0;
     front = 0;
 }
+
+namespace {
+
+// Whether the record of line (split into parts) is written back as exactly
+// line: nothing trimmed, no trailing bars dropped.
+bool WritesBackAsIs(std::string_view line, const std::vector<std::string_view>& parts) {
+    size_t length = parts.size() - 1;
+    for (std::string_view p : parts) length += p.size();
+    if (length != line.size()) return false;
+    if (parts.size() == 5)
+        return TrimRight(parts[0]).size() == parts[0].size() &&
+               TrimRight(parts[4]).size() == parts[4].size();
+    return parts.size() == 2 && TrimRight(parts[0]).size() == parts[0].size() &&
+           TrimRight(parts[1]).size() == parts[1].size();
+}
+
+}  // namespace
 
 bool AppendListLine(ArticleList& list, std::string_view line,
                     std::vector<std::string_view>& parts) {
@@ -137,33 +168,100 @@ bool AppendListLine(ArticleList& list, std::string_view line,
     return false;
 }
 
-LoadResult ArticleList::Load(wxString path) {
+LoadResult ArticleList::Load(wxString path, LastLine lastLine) {
     // Built aside so that a file that fails halfway leaves the list as it was.
     ArticleList fresh;
+    const std::string file(path.fn_str());
+    // The identity before the read: a change made meanwhile then shows at the next save.
+    const std::optional<FileIdentity> identity = IdentityOf(file);
     std::vector<std::string_view> parts;
     int damaged = 0;
-    const ReadResult read =
-        ReadLines(std::string(path.fn_str()), [&](std::string_view line) {
+    bool asSaved = true;  // every line is a record as a save writes it
+    ReadOptions options;
+    options.dropUnterminatedLastLine = lastLine == LastLine::DropTorn;
+    const ReadResult read = ReadLines(
+        file,
+        [&](std::string_view line) {
             if (line.find('\0') != std::string_view::npos) {
                 ++damaged;
+                asSaved = false;
                 return;
             }
-            AppendListLine(fresh, line, parts);
-        });
+            asSaved = AppendListLine(fresh, line, parts) && asSaved && WritesBackAsIs(line, parts);
+        },
+        options);
     switch (read.status) {
         case ReadStatus::Missing: return {LoadStatus::Missing, 0, {}};
         case ReadStatus::Unreadable: return {LoadStatus::Unreadable, 0, read.error};
         case ReadStatus::Read: break;
     }
     *this = std::move(fresh);
-    return {damaged ? LoadStatus::Damaged : LoadStatus::Loaded, damaged, {}};
+    savedPath = file;
+    savedIdentity = identity.value_or(FileIdentity());
+    savedCount = static_cast<size_t>(GetCount());
+    rewrite = !asSaved || !read.plain || !identity;
+    LoadResult result{damaged ? LoadStatus::Damaged : LoadStatus::Loaded, damaged, {}};
+    if (options.dropUnterminatedLastLine) result.tornBytes = read.unterminatedBytes;
+    return result;
 }
 
 FileResult ArticleList::Save(wxString path) {
-    AtomicFileWriter out(std::string(path.fn_str()));
+    const std::string file(path.fn_str());
+    const size_t count = static_cast<size_t>(GetCount());
+    if (rewrite || file != savedPath || savedCount > count) return SaveWhole(file);
+    const std::optional<FileIdentity> now = IdentityOf(file);
+    if (!now || *now != savedIdentity) return SaveWhole(file);  // another program wrote it
+    if (savedCount == count) return {};
+    std::string lines;
+    for (size_t i = savedCount; i < count; ++i) {
+        Article& a = articles[start + i];
+        if (SanitiseField(a.link) && indexed) DropIndex();
+        SanitiseField(a.title);
+        SanitiseField(a.description);
+        SanitiseField(a.creator);
+        WriteLine(a, lines);
+    }
+    const AppendResult appended = AppendToFile(file, lines, savedIdentity);
+    switch (appended.status) {
+        case AppendStatus::Appended:
+            savedIdentity = appended.identity;
+            savedCount = count;
+            return {};
+        case AppendStatus::Changed: return SaveWhole(file);
+        case AppendStatus::Failed: break;
+    }
+    rewrite = true;
+    return appended.result;
+}
+
+FileResult ArticleList::SaveWhole(const std::string& path) {
+    rewrite = true;
+    AtomicFileWriter out(path);
     if (!out.Open()) return out.Commit();
     for (int i = 0; i < GetCount(); ++i) WriteRecord(i, out);
-    return out.Commit();
+    FileResult result = out.Commit();
+    if (result) {
+        savedPath = path;
+        savedIdentity = out.Written();
+        savedCount = static_cast<size_t>(GetCount());
+        rewrite = false;
+    }
+    return result;
+}
+
+void ArticleList::WriteLine(const Article& a, std::string& out) {
+    out += a.link;
+    out += '|';
+    out += a.title;
+    if (!(a.description == " " && a.creator == " " && a.state == " ")) {
+        out += '|';
+        out += a.description;
+        out += '|';
+        out += a.creator;
+        out += '|';
+        out += a.state;
+    }
+    out += '\n';
 }
 
 bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {

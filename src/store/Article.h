@@ -47,7 +47,15 @@ struct LoadResult {
     LoadStatus status = LoadStatus::Missing;
     int damagedLines = 0;
     std::string error;  // for Unreadable: why
+    // For an archive: the length of the last line, dropped because it had no
+    // line end (what an append cut short by a crash leaves).
+    size_t tornBytes = 0;
 };
+
+// How Load treats a last line without a line end: the archive is only ever
+// appended to in whole lines, so there it is the remains of an interrupted
+// save; in a list file edited by hand it is an ordinary line.
+enum class LastLine { Keep, DropTorn };
 
 // A read-only view of a run of records, valid until the list changes.
 class ArticleRange {
@@ -92,9 +100,11 @@ public:
     void Reserve(size_t count) { articles.reserve(start + count); }
 
     // Reads and writes the list file ("link|title|description|creator|state",
-    // or "link|title" for feed records). See Article.cpp. Save replaces the
-    // file only once the whole new file is on disk.
-    LoadResult Load(wxString path);
+    // or "link|title" for feed records). See Article.cpp. Save appends the
+    // records added since the last load or save when the file is still the
+    // one then read or written and none of its records changed; otherwise
+    // it replaces the file, only once the whole new file is on disk.
+    LoadResult Load(wxString path, LastLine lastLine = LastLine::Keep);
     FileResult Save(wxString path);
     // Sanitises record index in place and writes its line, as Save does for
     // each record. Returns whether its link changed.
@@ -104,7 +114,7 @@ public:
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
     // State is the one field other code changes in place (recall, the page);
     // it is not part of the index.
-    void SetState(int index, std::string state) { articles[start + index].state = std::move(state); }
+    void SetState(int index, std::string state);
 
 private:
     struct IndexEntry {
@@ -115,6 +125,12 @@ private:
     void EnsureIndex() const;
     void DropIndex() const;
     int SetStateOf(std::string_view link, const char* state);
+    // Record index (live position) changed or went: the file's copy of it is stale.
+    void Touched(size_t index) {
+        if (index < savedCount) rewrite = true;
+    }
+    FileResult SaveWhole(const std::string& path);
+    static void WriteLine(const Article& a, std::string& out);
     std::ptrdiff_t Live() const { return static_cast<std::ptrdiff_t>(start); }
 
     // The records are articles[start] onwards. A trim at the limit drops one
@@ -128,6 +144,15 @@ private:
     uint64_t front = 0;
     mutable bool indexed = false;
     mutable std::unordered_map<std::string, IndexEntry> index;
+
+    // The file at savedPath, while its identity is still savedIdentity,
+    // holds the first savedCount live records exactly as a whole save would
+    // write them, and nothing else, unless rewrite says a change since
+    // (or a load of a file not in that form) needs the whole file written.
+    std::string savedPath;
+    FileIdentity savedIdentity;
+    size_t savedCount = 0;
+    bool rewrite = true;
 };
 
 // Appends the record of one list-file line to list: five fields make an

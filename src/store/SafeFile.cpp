@@ -66,7 +66,75 @@ bool WriteAll(int fd, const char* data, size_t size, int& err) {
     return true;
 }
 
+FileIdentity IdentityOfStat(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
 }  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOfStat(st);
+}
+
+FileIdentity IdentityOf(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {};
+    return IdentityOfStat(st);
+}
+
+AppendResult AppendToFile(const std::string& path, std::string_view bytes,
+                          const FileIdentity& expected) {
+    AppendResult out;
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return out;  // the whole-file path says why, in its own words
+    if (IdentityOf(fd) != expected) {
+        close(fd);
+        return out;
+    }
+    std::string failure;
+    const off_t end = static_cast<off_t>(expected.size);
+    off_t at = end;
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0 && failure.empty()) {
+        const ssize_t n = pwrite(fd, data, left, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = "appending to " + Quoted(path) + " failed: " +
+                      std::strerror(n < 0 ? errno : ENOSPC);
+            break;
+        }
+        data += n;
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (failure.empty() && fsync(fd) != 0)
+        failure = "syncing " + Quoted(path) + " to disk failed: " + std::strerror(errno);
+    if (failure.empty()) {
+        out.status = AppendStatus::Appended;
+        out.identity = IdentityOf(fd);
+        close(fd);
+        return out;
+    }
+    // A partial line would glue onto the next save's first line.
+    if (ftruncate(fd, end) == 0 && fsync(fd) == 0)
+        failure += "; the file is as it was before this save";
+    else
+        failure += std::string("; cutting it back to its previous length failed too: ") +
+                   std::strerror(errno);
+    close(fd);
+    out.status = AppendStatus::Failed;
+    out.result = FileResult::Failure("Could not write " + Quoted(path) + ": " + failure + ".");
+    return out;
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string path_) : path(std::move(path_)), target(path) {}
 
@@ -152,6 +220,7 @@ FileResult AtomicFileWriter::Commit() {
             stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
         if (fchmod(fd, mode) != 0) Fail("setting the permissions of " + Quoted(tempPath), errno);
         else if (fsync(fd) != 0) Fail("syncing " + Quoted(tempPath) + " to disk failed", errno);
+        else written = IdentityOf(fd);
     }
     if (fd >= 0) {
         const int closed = close(fd);

@@ -18,6 +18,26 @@ struct FileResult {
     static FileResult Failure(std::string text) { return FileResult{false, std::move(text)}; }
 };
 
+// What tells one version of a file from another: a file replaced by another
+// program, written in place or appended to differs in at least one of these.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t mtimeSeconds = 0;
+    int64_t mtimeNanoseconds = 0;
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               mtimeSeconds == o.mtimeSeconds && mtimeNanoseconds == o.mtimeNanoseconds;
+    }
+    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
+// The identity of the file at path (a symbolic link followed); nothing when
+// there is no such file.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+FileIdentity IdentityOf(int fd);
+
 // Streams the new contents of one file. Nothing is visible at the path until
 // Commit succeeds; a writer destroyed without a successful Commit removes its
 // temporary file. A new file gets the usual permissions (0666 less the umask),
@@ -37,6 +57,8 @@ public:
     // Flushes, syncs and closes the temporary file, then renames it over the
     // target. On any failure the temporary file is removed and the old file stays.
     FileResult Commit();
+    // After a successful Commit: the identity of the file now at the path.
+    const FileIdentity& Written() const { return written; }
 
 private:
     bool Flush();
@@ -51,7 +73,26 @@ private:
     size_t used = 0;
     std::string failure;  // empty while all went well
     bool committed = false;
+    FileIdentity written;
 };
+
+enum class AppendStatus {
+    Appended,  // bytes are on disk at the end of the file
+    Changed,   // the file is not the one expected (or cannot be opened): nothing written
+    Failed,    // the write or the sync failed; see result
+};
+
+struct AppendResult {
+    AppendStatus status = AppendStatus::Changed;
+    FileResult result;      // for Failed: why, in the words of a failed Commit
+    FileIdentity identity;  // for Appended: the file's identity now
+};
+
+// Appends bytes to the file at path and syncs them, only when the file is
+// still the one identified by expected. A failed write cuts the file back to
+// its previous length, so no partial line stays behind.
+AppendResult AppendToFile(const std::string& path, std::string_view bytes,
+                          const FileIdentity& expected);
 
 // Replaces the file at path with bytes, through AtomicFileWriter.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);

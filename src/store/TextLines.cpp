@@ -54,6 +54,7 @@ public:
                 pending.clear();
             }
             if (c == '\r') {
+                sawCR = true;
                 if (i + 1 < data.size()) {
                     if (data[i + 1] == '\n') ++i;
                 } else {
@@ -65,15 +66,21 @@ public:
         pending.append(data.substr(start));
     }
 
-    void Finish() {
-        if (!pending.empty()) onLine(pending);
+    // Returns the length of the unfinished last line, passed on unless dropped.
+    size_t Finish(bool dropUnfinished) {
+        const size_t unfinished = pending.size();
+        if (unfinished && !dropUnfinished) onLine(pending);
         pending.clear();
+        return unfinished;
     }
+
+    bool SawCR() const { return sawCR; }
 
 private:
     const std::function<void(std::string_view)>& onLine;
     std::string pending;  // the unfinished last line of the chunks so far
     bool afterCR = false;
+    bool sawCR = false;  // some line ended in "\r" or "\r\n"
 };
 
 std::unique_ptr<wxMBConv> WideConverterFor(std::string_view head, size_t& bomSize) {
@@ -122,7 +129,8 @@ std::string_view Utf8Line(std::string_view line, std::string& scratch) {
     return scratch;
 }
 
-ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine) {
+ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine,
+                     const ReadOptions& options) {
     FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f) {
         const int err = errno;
@@ -134,8 +142,11 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
     }
     std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
     std::string scratch;
+    bool converted = false;
     const std::function<void(std::string_view)> asUtf8 = [&](std::string_view line) {
-        onLine(Utf8Line(line, scratch));
+        const std::string_view text = Utf8Line(line, scratch);
+        converted = converted || text.data() != line.data();
+        onLine(text);
     };
     LineSplitter lines(asUtf8);
     std::vector<char> chunk(1 << 22);
@@ -150,8 +161,12 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
             first = false;
             size_t bomSize = 0;
             wide = WideConverterFor(data, bomSize);
-            if (wide) data.remove_prefix(bomSize);
-            else if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+            if (wide) {
+                data.remove_prefix(bomSize);
+            } else if (data.substr(0, 3) == "\xEF\xBB\xBF") {
+                data.remove_prefix(3);
+                converted = true;  // the mark is not written back
+            }
         }
         if (wide) wideBytes.append(data);
         else lines.Feed(data);
@@ -164,6 +179,8 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
         const wxScopedCharBuffer utf8 = text.utf8_str();
         lines.Feed(std::string_view(utf8.data(), utf8.length()));
     }
-    lines.Finish();
-    return {ReadStatus::Read, {}};
+    ReadResult result{ReadStatus::Read, {}};
+    result.unterminatedBytes = lines.Finish(options.dropUnterminatedLastLine);
+    result.plain = !wide && !converted && !lines.SawCR() && result.unterminatedBytes == 0;
+    return result;
 }

@@ -15,6 +15,18 @@ enum class ReadStatus {
 struct ReadResult {
     ReadStatus status = ReadStatus::Missing;
     std::string error;  // for Unreadable: what went wrong
+    // Every line ended in "\n" alone, and the bytes were passed on as they
+    // stand: no byte-order mark, no conversion, no Latin-1 line.
+    bool plain = true;
+    // The length of a last line without a line end (0 when the file ends
+    // with one).
+    size_t unterminatedBytes = 0;
+};
+
+struct ReadOptions {
+    // A last line without a line end is not passed on: in a file that is
+    // only ever appended to in whole lines, it is what an interrupted write left.
+    bool dropUnterminatedLastLine = false;
 };
 
 // Calls onLine for every line of the file, in order, without its line end,
@@ -24,7 +36,8 @@ struct ReadResult {
 // converted to UTF-8. A line that is not valid UTF-8 is decoded as Latin-1
 // (Utf8Line). A symbolic link whose target is missing is Unreadable, not
 // Missing. When the status is Unreadable, onLine may already have seen some lines.
-ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine);
+ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine,
+                     const ReadOptions& options = {});
 
 // True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);

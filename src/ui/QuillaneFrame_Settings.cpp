@@ -145,7 +145,12 @@ void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
 }
 
 void QuillaneFrame::LoadArchive() {
-    ReportListLoad(archive.Load(kArchivePath), kArchivePath, wxT("the archive"), archiveGuard);
+    const LoadResult loaded = archive.Load(kArchivePath, LastLine::DropTorn);
+    if (loaded.tornBytes > 0)
+        Log(wxString::Format(wxT("Dropped an incomplete last line of '%s' (%zu bytes), left by "
+                                 "an interrupted save."),
+                             kArchivePath, loaded.tornBytes));
+    ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
 }
 
 void QuillaneFrame::LoadFeeds() {

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The program killed with SIGKILL again and again while its update passes
-rewrite a large archive (run under tests/with-x.sh --tray), for about a
-minute: half of the kills land while a save is being written, the others at
-random moments. After every kill the archive is never shorter than before
-and holds no partial line, and the temporary file a killed save leaves is
-gone once the next run has started.
+save into a large archive (run under tests/with-x.sh --tray), for about a
+minute: half of the kills land while a pass is saving, the others at random
+moments. After every kill the archive is never shorter than before and every
+whole line is a whole record; a pass appends its articles, so a kill can cut
+the last line short, and the next run drops it. The temporary file a killed
+save leaves is gone once the next run has started, and the archive the last
+run leaves ends in a whole line.
 
 Usage: kill_loop_test.py PATH_TO_QUILLANE [SEED]
 """
@@ -47,11 +49,13 @@ def archive_temporaries(folder):
     return [n for n in temporaries(folder) if n.startswith(".master.txt.")]
 
 
-def check_archive(path, at_least):
-    """The archive's line count, after checking that it is whole."""
+def check_archive(path, at_least, torn_allowed=False):
+    """The archive's count of whole lines, after checking that they are whole
+    records; a last line without its line feed (an append cut short) only
+    where torn_allowed."""
     with open(path, "rb") as f:
         data = f.read()
-    if data and not data.endswith(b"\n"):
+    if data and not data.endswith(b"\n") and not torn_allowed:
         raise Failure("the archive ends in a partial line: %r" % data[-80:])
     lines = data.split(b"\n")[:-1]
     for n, line in enumerate(lines):
@@ -60,6 +64,11 @@ def check_archive(path, at_least):
     if len(lines) < at_least:
         raise Failure("the archive shrank from %d to %d lines" % (at_least, len(lines)))
     return len(lines)
+
+
+def archive_state(path):
+    st = os.stat(path)
+    return (st.st_ino, st.st_size, st.st_mtime_ns)
 
 
 def main(binary):
@@ -76,7 +85,7 @@ def main(binary):
         write(master, bulk_archive())
         count = check_archive(master, 0)
 
-        kills = mid_save = cleaned = 0
+        kills = mid_save = cleaned = torn = 0
         end = time.monotonic() + BUDGET
         while time.monotonic() < end:
             for i in range(FEEDS):
@@ -89,25 +98,30 @@ def main(binary):
                          "the temporary files of the killed save are gone", timeout=10)
                 cleaned += len(left)
             if kills % 2 == 0:
-                # Into the middle of a save.
+                # Into a pass that saves: a whole save's temporary file, or
+                # the archive growing by a feed's articles.
+                before = archive_state(master)
                 deadline = time.monotonic() + 20
-                while not archive_temporaries(s.user) and time.monotonic() < deadline:
+                while (not archive_temporaries(s.user) and archive_state(master) == before
+                       and time.monotonic() < deadline):
                     time.sleep(0.002)
                 time.sleep(rng.uniform(0, 0.05))
-                mid_save += bool(archive_temporaries(s.user))
+                mid_save += bool(archive_temporaries(s.user)) or archive_state(master) != before
             else:
                 time.sleep(rng.uniform(0.0, 2.5))
             app.send_signal(signal.SIGKILL)
             app.wait()
             kills += 1
-            count = check_archive(master, count)
+            count = check_archive(master, count, torn_allowed=True)
+            with open(master, "rb") as f:
+                torn += not f.read().endswith(b"\n")
             wait_for(lambda: not tray_icons(), "the killed run's icon is gone", timeout=10)
 
-        print("kills %d, %d of them while a save was being written, %d temporary files "
-              "removed at the next start; the archive has %d lines" % (kills, mid_save, cleaned,
-                                                                         count), flush=True)
+        print("kills %d, %d of them while a pass was saving, %d left a cut-short last line, "
+              "%d temporary files removed at the next start; the archive has %d lines"
+              % (kills, mid_save, torn, cleaned, count), flush=True)
         check(kills >= 4, "the program was killed %d times" % kills)
-        check(mid_save >= 1, "some kills landed in the middle of a save")
+        check(mid_save >= 1, "some kills landed while a pass was saving")
 
         left = temporaries(s.user)
         app = s.start(name="last")

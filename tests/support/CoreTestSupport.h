@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Article.h"
 
 // The whole file as bytes; empty when it cannot be read.
 inline std::string ReadAll(const std::string& path) {
@@ -14,6 +17,18 @@ inline std::string ReadAll(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The bytes a whole save of list writes: its records copied one by one into
+// a fresh list, which has no file to append to, saved at scratchPath.
+inline std::string FullSaveOf(const ArticleList& list, const std::string& scratchPath) {
+    ArticleList fresh;
+    for (const Article& a : list.Items())
+        fresh.Append(std::string(a.link), std::string(a.title), std::string(a.description),
+                     std::string(a.creator), std::string(a.state));
+    std::remove(scratchPath.c_str());
+    if (!fresh.Save(scratchPath)) return "(the whole save failed)";
+    return ReadAll(scratchPath);
 }
 
 // Test names from the cases' descriptions ("what"): "empty title" -> "EmptyTitle".

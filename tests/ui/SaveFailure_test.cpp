@@ -169,8 +169,9 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
     QuillaneFrame* f = frame;
     frame->Quit();
     ASSERT_EQ(prompts->asked.size(), 1u);
+    // The archive did not change, so nothing of it had to be written.
     EXPECT_EQ(prompts->asked[0].message,
-              std::string("The archive and the settings could not be saved") + kQuestion);
+              std::string("The settings could not be saved") + kQuestion);
     frame = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
     EXPECT_EQ(QuillaneFrame::exitStatus, 1);

@@ -221,6 +221,17 @@ TEST_F(StartupTest, ArchiveIsLoadedAndTrimmedWhenTheSavedLimitIsOn) {
     EXPECT_EQ(frame->archive[0].link, "http://a/50");
 }
 
+TEST_F(StartupTest, AnArchiveLineCutShortBySaveIsDroppedLoggedAndWrittenAway) {
+    WriteUserFile("master.txt", "http://a/1|(x) t|d|c|enabled\nhttp://a/2|(x) t|d");
+    StartFrame();
+    ASSERT_EQ(frame->archive.GetCount(), 1);
+    EXPECT_TRUE(frame->memoLog->GetValue().Contains(
+        wxT("Dropped an incomplete last line of 'User/master.txt' (18 bytes), left by an "
+            "interrupted save.")));
+    frame->SaveArchive();
+    EXPECT_EQ(ReadFile("User/master.txt"), "http://a/1|(x) t|d|c|enabled\n");
+}
+
 TEST_F(StartupTest, ShowingTheConfigurationWindowMakesGtkWarnOfNothing) {
     StartFrame();
     // GTK writes its warnings to standard error; catch them in a file.
