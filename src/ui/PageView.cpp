@@ -75,16 +75,30 @@ PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     Bind(wxEVT_SIZE, &PageView::OnSize, this);
 }
 
-void PageView::ShowRows(const ArticleList& filtered, int archivedCount, bool undo,
+void PageView::ShowRows(size_t count, RowSource row, int archivedCount, bool undo,
                         std::string_view address) {
-    rows = &filtered;
+    rowCount = count;
+    rows = std::move(row);
     archived = archivedCount;
     offerUndo = undo;
     email.assign(TrimRight(address));
     // Keeps the first row in view, as far as the new count allows; only the
     // rows in view and a sample for the scroll bar's estimate are laid out.
-    SetItemCount(static_cast<size_t>(filtered.GetCount()) + 1);
+    SetItemCount(count + 1);
     Refresh();
+}
+
+void PageView::ShowRows(const ArticleList& filtered, int archivedCount, bool undo,
+                        std::string_view address) {
+    ShowRows(
+        static_cast<size_t>(filtered.GetCount()),
+        [&filtered](size_t row) -> const Article& {
+            // A paint between a change of the list and the ShowRows after it.
+            static const Article none;
+            return row < static_cast<size_t>(filtered.GetCount()) ? filtered[static_cast<int>(row)]
+                                                                  : none;
+        },
+        archivedCount, undo, address);
 }
 
 void PageView::SetPicturesFolder(const wxString& folder) {
@@ -110,16 +124,15 @@ void PageView::ItemMarkup(size_t item, std::string& out) const {
     if (!rows) return;
     if (item == 0) {
         // One break: the end of the item is the end of the header's line.
-        AppendPageHeader(out, rows->GetCount(), archived, offerUndo);
+        AppendPageHeader(out, static_cast<int>(rowCount), archived, offerUndo);
         out += "<br>";
         return;
     }
     const size_t row = item - 1;
-    // A paint between a change of the list and the ShowRows that follows it.
-    if (row >= static_cast<size_t>(rows->GetCount())) return;
+    if (row >= rowCount) return;
     out += kRowTableStart;
     const size_t start = out.size();
-    AppendPageRow(out, (*rows)[static_cast<int>(row)], row, email);
+    AppendPageRow(out, rows(row), row, email);
     // The picture's column as narrow as the picture allows, as the long rows
     // kept it in the one table of the whole page; a short row's table would
     // otherwise widen it with a share of the spare width.

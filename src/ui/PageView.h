@@ -6,6 +6,7 @@
 // Clicked links reach the parent as the HTML view's link event.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,9 +25,16 @@ class PageView : public wxVListBox, public wxHtmlWindowInterface {
 public:
     PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
-    // Shows the page of filtered (see BuildPage) and keeps the first row in
-    // view where it is. The view reads filtered when it draws: it must stay
-    // alive, and any change to it be followed by another ShowRows.
+    // Row r of the page, asked for only while the row is in view.
+    using RowSource = std::function<const Article&(size_t row)>;
+
+    // Shows the page of count rows (see BuildPage) and keeps the first row in
+    // view where it is. The view reads the rows when it draws: what they come
+    // from must stay alive, and any change to it be followed by another
+    // ShowRows before the event loop runs.
+    void ShowRows(size_t count, RowSource row, int archived, bool offerUndo,
+                  std::string_view email);
+    // The same for the rows of filtered, in list order.
     void ShowRows(const ArticleList& filtered, int archived, bool offerUndo,
                   std::string_view email);
 
@@ -79,7 +87,8 @@ private:
     void OnSize(wxSizeEvent& event);
     void ForgetLayouts() const;
 
-    const ArticleList* rows = nullptr;
+    size_t rowCount = 0;
+    RowSource rows;
     int archived = 0;
     bool offerUndo = false;
     std::string email;
