@@ -63,4 +63,19 @@ bool ClickLink(PageView* page, const wxString& href) {
     return false;
 }
 
+bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at) {
+    for (size_t item = page->GetVisibleRowsBegin(); item < page->GetVisibleRowsEnd(); ++item) {
+        std::vector<wxHtmlCell*> leaves;
+        CollectLeaves(page->ItemCell(item), leaves);
+        for (wxHtmlCell* cell : leaves) {
+            const wxHtmlLinkInfo* info = cell->GetLink();
+            if (!info || info->GetHref() != href) continue;
+            const wxPoint inside = cell->GetAbsPos() + wxPoint(cell->GetWidth() / 2, cell->GetHeight() / 2);
+            at = page->ClientToScreen(page->GetItemRect(item).GetTopLeft() + inside);
+            return true;
+        }
+    }
+    return false;
+}
+
 wxString PageText(PageView* page) { return page->ToText(); }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class PageView;
@@ -18,6 +19,10 @@ int CountLinks(PageView* page, const wxString& href);
 
 // Left-clicks the first link whose href is exactly href; false if there is none.
 bool ClickLink(PageView* page, const wxString& href);
+
+// Where the first link with exactly this href is on the screen, for a real
+// mouse; false unless its row is in view.
+bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at);
 
 // The page as plain text, the way the user reads it.
 wxString PageText(PageView* page);

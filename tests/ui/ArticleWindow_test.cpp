@@ -414,4 +414,39 @@ TEST_F(ArticleWindow, RedrawingKeepsTheReadersPlace) {
     EXPECT_EQ(Html()->GetVisibleRowsBegin(), first);
 }
 
+// The real mouse and keyboard, through the X server: the page draws only
+// the rows in view, so these find and reach them as a user does.
+TEST_F(ArticleWindow, MouseAndKeysReachTheRowsInView) {
+    std::string master;
+    for (int i = 0; i < 80; ++i) master += Line("http://a/" + std::to_string(i), "quantum");
+    Start(master);
+    ShowWindow();
+    Pump(300);
+    auto click = [](const wxPoint& at, int button) {
+        Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+              " click " + std::to_string(button));
+    };
+    wxPoint at;
+    ASSERT_TRUE(LinkOnScreen(Html(), wxT("http://a/1"), at));
+    click(at, 1);
+    EXPECT_TRUE(PumpUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened, (std::vector<wxString>{"http://a/1"}));
+    ASSERT_TRUE(LinkOnScreen(Html(), wxT("disable:http://a/2"), at));
+    click(at, 1);
+    EXPECT_TRUE(PumpUntil([&] { return State("http://a/2") == "disabled"; }));
+    EXPECT_EQ(Rows().size(), 79u);
+
+    // The wheel and Page Down move the page; Home brings back its top.
+    ASSERT_EQ(Html()->GetVisibleRowsBegin(), 0u);
+    click(at, 5);
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() > 0; }));
+    Html()->ScrollToRow(0);
+    Html()->SetFocus();
+    Pump(100);
+    Shell("xdotool key Next");
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() > 5; }));
+    Shell("xdotool key Home");
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() == 0; }));
+}
+
 }  // namespace
