@@ -121,6 +121,12 @@ void ReportRow(benchmark::State& state, double measured, double baseline, double
     state.SetLabel(unit);
 }
 
+void ReportLimit(benchmark::State& state, double measured, double limit, const char* unit) {
+    state.counters["measured"] = measured;
+    state.counters["limit"] = limit;
+    state.SetLabel(unit);
+}
+
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }

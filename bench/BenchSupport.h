@@ -4,7 +4,8 @@
 //
 // A benchmark reports one row of the results table through ReportRow (or a
 // PairTimer, which calls it): the counters "measured", "baseline", "ratio"
-// and "target" and a label holding the unit. TableReporter prints them.
+// and "target" and a label holding the unit; or, held to an absolute limit,
+// through ReportLimit: "measured" and "limit". TableReporter prints them.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -52,6 +53,10 @@ void ReleaseLoadedArchive();
 // a row shown for information only.
 void ReportRow(benchmark::State& state, double measured, double baseline, double target,
                const char* unit);
+
+// Sets the counters of a row held to an absolute limit (a wait the user
+// notices) instead of a ratio: it passes when measured <= limit.
+void ReportLimit(benchmark::State& state, double measured, double limit, const char* unit);
 
 double Seconds(std::chrono::steady_clock::duration d);
 

@@ -1,4 +1,4 @@
-// The results table: rows from the counters that ReportRow sets.
+// The results table: rows from the counters that ReportRow and ReportLimit set.
 #include "TableReporter.h"
 
 #include <cstdio>
@@ -58,8 +58,19 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
             GetErrorStream() << name << " " << size << ": error: " << run.error_message << "\n";
             continue;
         }
-        if (run.counters.find("ratio") == run.counters.end()) continue;
         const std::string& unit = run.report_label;
+        if (run.counters.find("limit") != run.counters.end()) {
+            const double measured = Counter(run, "measured");
+            const double limit = Counter(run, "limit");
+            const bool pass = measured <= limit;
+            allPassed = allPassed && pass;
+            rows.push_back({name, size, Quantity(measured, unit), "-", "-",
+                            "<= " + Quantity(limit, unit), pass ? "pass" : "FAIL"});
+            GetErrorStream() << name << " " << size << ": " << rows.back()[2] << " "
+                             << rows.back()[5] << " (" << rows.back()[6] << ")\n";
+            continue;
+        }
+        if (run.counters.find("ratio") == run.counters.end()) continue;
         const double ratio = Counter(run, "ratio");
         const double target = Counter(run, "target");
         std::string result = "info";

@@ -1,30 +1,36 @@
-// The page in the article window, under a display: the configuration
-// window's own FilterAndShow (filter, page, SetPage) for 100, 1,000 and
-// 10,000 matching rows, against the 100-row time scaled to the row count
-// (a ratio above 1 is growth faster than linear); and the same work without
-// the window, against the window's time, to show where that time goes. Rows are for information; they are saved to a file that the
-// main benchmark program adds to its table.
+// The page in the article window, under a display. PageWindow: the
+// configuration window's own FilterAndShow (filter, rows, repaint) for 100,
+// 1,000 and 10,000 matching rows, against the 100-row time scaled to the row
+// count (a ratio above 1 is growth faster than linear); for information.
+// Open, Disable and Scroll: what the user waits for with 10,000 and 100,000
+// matching rows, from the action to the repainted page, each held to 100 ms;
+// ShowPage: the page's own share of the first two.
+// Rows are saved to a file that the main benchmark program adds to its table.
 //
 // Usage (under an X server): quillane_window_bench --bench_rows_to=FILE
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <tuple>
 #include <stdexcept>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/html/htmlcell.h>
 #include <wx/init.h>
 #include <wx/textctrl.h>
 
 #include "ArchiveGenerator.h"
-#include "ArticleFilter.h"
-#include "PageBuilder.h"
-#include "standalones.h"
 #include "BenchSupport.h"
+#include "PageView.h"
 #include "QuillaneFrame.h"
 #include "TableReporter.h"
 #include "htmlFrame.h"
@@ -69,9 +75,50 @@ void FillArchive(int64_t n) {
     frame->editReject->SetValue(wxEmptyString);
 }
 
+// The longest wait the user should notice, from an action to the page drawn.
+constexpr double kResponseLimit = 0.1;
+
+PageView* Page() { return frame->articleWindow->pageView; }
+
+int paints = 0;  // paint events the page has handled
+
+// Runs the event loop until the page has been painted since paints was
+// before; false after five seconds without. GTK draws on its frame clock,
+// from the loop: Update() alone does not paint.
+bool WaitForPaint(int before) {
+    const double end = bench::Now(bench::Clock::Wall) + 5;
+    while (paints == before) {
+        if (wxTheApp->Pending()) wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        if (bench::Now(bench::Clock::Wall) > end) return false;
+    }
+    return true;
+}
+
+// Draws what is pending, so that no earlier change's paint is timed.
+void Settle() {
+    Page()->Update();
+    PumpPending();
+}
+
+// Times action, from its start to the page repainted.
+double TimeToPaint(const std::function<void()>& action) {
+    Settle();
+    const int before = paints;
+    const double start = bench::Now(bench::Clock::Wall);
+    action();
+    if (!WaitForPaint(before)) throw std::runtime_error("the page was never repainted");
+    return bench::Now(bench::Clock::Wall) - start;
+}
+
 void ShowAndPaint() {
     frame->FilterAndShow();
-    frame->articleWindow->htmlWindow->Update();
+    frame->articleWindow->pageView->Update();
+}
+
+double Median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void PageWindow(benchmark::State& state) {
@@ -92,27 +139,102 @@ void PageWindow(benchmark::State& state) {
     bench::ReportRow(state, fastest, base, 0, "s");
 }
 
-// The same work without the window (filter, page, conversion), to show what
-// share of PageWindow the window's own parsing and layout of the page takes.
-void PageCore(benchmark::State& state) {
+// The latency rows report the median: the target is about the usual wait.
+void ReportLatency(benchmark::State& state, const std::vector<double>& times) {
+    bench::ReportLimit(state, Median(times), kResponseLimit, "s");
+}
+
+// Opening the window from the tray: filter, show, first paint of the page.
+void Open(benchmark::State& state) {
     const int64_t rows = state.range(0);
     FillArchive(rows);
-    FilterSettings settings;  // all fields, empty expressions: every row matches
-    ArticleList shown;
-    double fastest = 1e9;
-    size_t length = 0;
+    std::vector<double> times;
     for (auto _ : state) {
-        const double start = bench::Now(bench::Clock::Wall);
-        FilterArticles(frame->archive, settings, shown);
-        length = ToWx(BuildPage(shown, frame->archive.GetCount(), false, "")).length();
-        const double took = bench::Now(bench::Clock::Wall) - start;
+        frame->articleWindow->Hide();
+        Settle();
+        const double took = TimeToPaint([] { frame->ShowArticles(); });
         state.SetIterationTime(took);
-        fastest = std::min(fastest, took);
+        times.push_back(took);
     }
-    if (shown.GetCount() != rows || length == 0) throw std::runtime_error("page has the wrong rows");
-    const double window = fastestShow.count(rows) ? fastestShow[rows] : 0;
-    // Against the whole of PageWindow: the ratio is the core's share of it.
-    bench::ReportRow(state, fastest, window, 0, "s");
+    if (frame->filtered.GetCount() != rows) throw std::runtime_error("page has the wrong rows");
+    ReportLatency(state, times);
+}
+
+// The page's own share of Open and Disable: the rows handed over again
+// (ShowFiltered, the list unchanged) and the page repainted, from the middle
+// of the list.
+void ShowPage(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    FillArchive(rows);
+    frame->ShowArticles();
+    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
+    Settle();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double took = TimeToPaint([] { frame->ShowFiltered(); });
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    ReportLatency(state, times);
+}
+
+// The point of the window where the first row in view has its disable link.
+wxPoint DisableLinkOfFirstRowInView() {
+    const size_t item = std::max<size_t>(Page()->GetVisibleRowsBegin(), 1);
+    const wxRect rect = Page()->GetItemRect(item);
+    const wxHtmlContainerCell* cells = Page()->ItemCell(item);
+    for (wxHtmlTerminalCellsInterator cell(cells->GetFirstTerminal(), cells->GetLastTerminal());
+         cell; ++cell) {
+        const wxHtmlLinkInfo* link = cell->GetLink();
+        if (link && link->GetHref().StartsWith(wxT("disable:")))
+            return rect.GetTopLeft() + cell->GetAbsPos() + wxPoint(1, 1);
+    }
+    throw std::runtime_error("no disable link in view");
+}
+
+// A click on a row's disable link, from the mouse button's release to the
+// page repainted without the row, halfway down the list.
+void Disable(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    FillArchive(rows);
+    frame->ShowArticles();
+    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
+    Settle();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const wxPoint at = DisableLinkOfFirstRowInView();
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(at);
+        up.SetEventObject(Page());
+        const double took = TimeToPaint([&] { Page()->GetEventHandler()->ProcessEvent(up); });
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    if (frame->filtered.GetCount() != rows - static_cast<int64_t>(times.size()))
+        throw std::runtime_error("the clicks did not disable one row each");
+    ReportLatency(state, times);
+}
+
+// Page Down, from the key to the next page of rows drawn, from the middle of
+// the list on: every page is rows not laid out before.
+void Scroll(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    FillArchive(rows);
+    frame->ShowArticles();
+    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
+    Settle();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const size_t first = Page()->GetVisibleRowsBegin();
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_PAGEDOWN;
+        key.SetEventObject(Page());
+        const double took = TimeToPaint([&] { Page()->GetEventHandler()->ProcessEvent(key); });
+        if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    ReportLatency(state, times);
 }
 
 }  // namespace
@@ -134,6 +256,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     wxTheApp->CallOnInit();
+    // Pending() and Dispatch() act on the active loop: without one the
+    // window would never be drawn.
+    wxEventLoop loop;
+    wxEventLoopActivator activeLoop(&loop);
     NoUpdates guard;
     wxEvtHandler::AddFilter(&guard);
 
@@ -150,6 +276,10 @@ int main(int argc, char** argv) {
 
     frame = new QuillaneFrame(nullptr);
     wxTheApp->SetTopWindow(frame);
+    Page()->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();  // the page still draws itself
+    });
     frame->articleWindow->Show();
     PumpPending();
 
@@ -158,9 +288,14 @@ int main(int argc, char** argv) {
             ->Arg(rows)->Iterations(rows >= 10000 ? 3 : 7)->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    for (int64_t rows : {100, 1000, 10000}) {
-        benchmark::RegisterBenchmark("PageCore", PageCore)
-            ->Arg(rows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (auto [name, fn, iterations] :
+         {std::tuple{"Open", &Open, 5}, {"Disable", &Disable, 15}, {"Scroll", &Scroll, 15},
+          {"ShowPage", &ShowPage, 15}}) {
+        for (int64_t rows : {10000, 100000}) {
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(rows)->Iterations(iterations)->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     bench::TableReporter reporter;
     int status = 0;

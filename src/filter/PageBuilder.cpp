@@ -81,6 +81,7 @@ size_t EntityLength(std::string_view text) {
     return i + 1;
 }
 
+// email already without its trailing white space; scratch is reused memory.
 void AppendRow(std::string& page, const Article& article, size_t row, std::string_view email,
                std::string& scratch) {
     page += "<tr bgcolor='";
@@ -195,18 +196,29 @@ std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
     return page;
 }
 
+void AppendPageHeader(std::string& out, int rows, int archived, bool offerUndo) {
+    out += "<b>";
+    out += std::to_string(rows);
+    out += " Filtered Articles (";
+    out += std::to_string(archived);
+    out += " Archived)</b> <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> "
+           "<a href='fetch'>[fetch]</a> <a href='recall'>[recall]</a>";
+    if (offerUndo) out += " <a href='undo'>[undo]</a>";
+}
+
+void AppendPageRow(std::string& out, const Article& article, size_t row, std::string_view email) {
+    std::string scratch;
+    AppendRow(out, article, row, TrimRight(email), scratch);
+}
+
 void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
                std::string_view email) {
     page.clear();
     page.reserve(512 + static_cast<size_t>(filtered.GetCount()) * 640);
-    page += "<b>";
-    page += std::to_string(filtered.GetCount());
-    page += " Filtered Articles (";
-    page += std::to_string(archived);
-    page += " Archived)</b> <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> "
-            "<a href='fetch'>[fetch]</a> <a href='recall'>[recall]</a>";
-    if (offerUndo) page += " <a href='undo'>[undo]</a>";
-    page += "<br><br><table cellspacing='0' cellpadding='5'>\n";
+    AppendPageHeader(page, filtered.GetCount(), archived, offerUndo);
+    page += "<br><br>";
+    page += kPageTableStart;
+    page += '\n';
     const std::string_view address = TrimRight(email);
     std::string scratch;
     size_t row = 0;

@@ -16,6 +16,18 @@ std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
 void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
                std::string_view email);
 
+// The page in pieces, for a view that lays out only the rows it shows.
+// BuildPage is AppendPageHeader, two "<br>", kPageTableStart and a line
+// break, the rows from AppendPageRow in list order, and "</table>".
+//
+// The header: the counts and the command links.
+void AppendPageHeader(std::string& out, int rows, int archived, bool offerUndo);
+// The opening tag of the table of rows.
+constexpr std::string_view kPageTableStart = "<table cellspacing='0' cellpadding='5'>";
+// One row of the table ("<tr ...>" to its last "</td>" and a line break). row
+// is its position in the list, which picks its colour; email as for BuildPage.
+void AppendPageRow(std::string& out, const Article& article, size_t row, std::string_view email);
+
 // Bounds of the markup a title may pass to the HTML view, whose parser
 // recurses once per open tag: a title of 20,000 nested tags overflowed the
 // stack at every start. Real titles use a few tags, two or three deep.

@@ -225,12 +225,6 @@ public:
     void LoadFeedStates();
     void SaveFeedStates();
 
-    // --- Page additions ---
-    // The page's bytes and its text, kept between refreshes: fresh memory costs
-    // more than reusing it. Pages over 16 MiB are released after use.
-    std::string pageBytes;
-    wxString pageText;
-
 private:
     void RefillFeedList();
     // Any change of editFilter, editReject or editEmail: line breaks pasted

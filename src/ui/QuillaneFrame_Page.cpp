@@ -1,6 +1,7 @@
 // QuillaneFrame: filtering the archive and showing the HTML page of matches.
 // The work itself is display-free (ArticleFilter, PageBuilder); these members
-// read the controls and hand the result to the article window.
+// read the controls and hand the result to the article window, which lays
+// out only the rows in view.
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -29,15 +30,8 @@ void QuillaneFrame::FilterAndShow() {
 }
 
 void QuillaneFrame::ShowFiltered() {
-    BuildPage(pageBytes, filtered, archive.GetCount(), !undoStack.empty(),
-              ToUtf8(editEmail->GetValue()));
-    ToWx(pageBytes, pageText);
-    articleWindow->SetPage(pageText);
-    // Reuse pays for ordinary pages; a huge one is not held for the rest of the day.
-    if (pageBytes.capacity() > (16u << 20)) {
-        std::string().swap(pageBytes);
-        wxString().swap(pageText);
-    }
+    articleWindow->pageView->ShowRows(filtered, archive.GetCount(), !undoStack.empty(),
+                                      ToUtf8(editEmail->GetValue()));
     Status();
 }
 

@@ -30,26 +30,17 @@ void htmlFrame::CreateGUIControls() {
     SetIcon(wxNullIcon);
     SetSize(8, 8, 527, 461, wxSIZE_AUTO);
     Center();
-    htmlWindow = new wxHtmlWindow(this, ID_HTMLWINDOW, wxPoint(0, 0), wxSize(519, 427),
-                                  wxHW_SCROLLBAR_AUTO, wxT("htmlWindow"));
-    htmlWindow->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                               false, wxT("Tahoma"), wxFONTENCODING_DEFAULT));
-    // GTK cannot draw a font of size 0, the "use the default" of other
-    // toolkits: one small readable size for all seven HTML sizes instead.
-    const int sizes[7] = {10, 10, 10, 10, 10, 10, 10};
-    htmlWindow->SetFonts(wxT("Times"), wxT("Courier"), sizes);
+    pageView = new PageView(this, ID_HTMLWINDOW, wxPoint(0, 0), wxSize(519, 427));
     // The page refers to "Images/x.gif": read it from wherever the pictures
     // are, which for an installed program is not the working directory.
     const std::string& pictures = CurrentRunFolder().resources;
-    if (!pictures.empty()) htmlWindow->GetParser()->GetFS()->ChangePathTo(ToWx(pictures), true);
-    // On GTK the focus goes to the HTML view, never to the frame itself.
-    htmlWindow->Bind(wxEVT_SET_FOCUS, &htmlFrame::htmlFrameSetFocus, this);
+    if (!pictures.empty()) pageView->SetPicturesFolder(ToWx(pictures));
+    // On GTK the focus goes to the page, never to the frame itself.
+    pageView->Bind(wxEVT_SET_FOCUS, &htmlFrame::htmlFrameSetFocus, this);
 }
 
-void htmlFrame::SetPage(wxString& page) { htmlWindow->SetPage(page); }
-
 void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
-    // Not skipped: the HTML view must never load a target itself.
+    // Not skipped: the page must never load a target itself.
     const wxString target = event.GetLinkInfo().GetHref();
     switch (ClassifyTarget(ToUtf8(target))) {
         case PageCommand::Exit:

@@ -7,6 +7,8 @@
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 
+#include "PageView.h"
+
 class QuillaneFrame;
 
 class htmlFrame : public wxFrame {
@@ -16,13 +18,12 @@ public:
     virtual ~htmlFrame() = default;
 
     void CreateGUIControls();
-    void SetPage(wxString& page);
     void LinkClicked(wxHtmlLinkEvent& event);
     void OnClose(wxCloseEvent& event);
     void htmlFrameSetFocus(wxFocusEvent& event);
 
     QuillaneFrame* owner;
-    wxHtmlWindow* htmlWindow = nullptr;
+    PageView* pageView = nullptr;
 
     // Hands a web or mail target to the desktop (the default browser). Tests
     // put a recorder here so no browser is started.

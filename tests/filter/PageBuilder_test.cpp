@@ -58,6 +58,28 @@ TEST(Page, RowsAlternateTheirColoursStartingWithTheDarker) {
     EXPECT_LT(page.find("http://a/3"), page.find("http://a/4"));
 }
 
+// The view lays out the page a row at a time from the same pieces: put
+// together, they are the whole page byte for byte.
+TEST(Page, HeaderAndRowsMakeTheWholePage) {
+    ArticleList list;
+    list.Append("http://a/1", "quantum <i>one", "d", "c", "enabled");
+    list.Append("exit", "two & more", "d", "c", "enabled");
+    list.Append("http://a/'3", "three", "d", "c", "enabled");
+    for (const ArticleList& shown : {ArticleList(), list}) {
+        for (bool undo : {false, true}) {
+            std::string pieces;
+            AppendPageHeader(pieces, shown.GetCount(), 9, undo);
+            pieces += "<br><br>";
+            pieces += kPageTableStart;
+            pieces += '\n';
+            for (int i = 0; i < shown.GetCount(); ++i)
+                AppendPageRow(pieces, shown[i], static_cast<size_t>(i), "me@example.org \t");
+            pieces += "</table>";
+            EXPECT_EQ(pieces, BuildPage(shown, 9, undo, "me@example.org \t"));
+        }
+    }
+}
+
 TEST(Page, MailLinkWithoutAddressStartsWithTheSubject) {
     const std::string page = BuildPage(OneArticle("http://a/%20b", "T"), 1, false, "   ");
     EXPECT_NE(page.find("<a href='mailto:?subject=T&amp;body=http%3A%2F%2Fa%2F%2520b'>[email]</a>"),

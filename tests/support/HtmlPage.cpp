@@ -1,8 +1,9 @@
-// Reading and clicking the links of a page laid out by wxHtmlWindow.
+// Reading and clicking the links of the article window's page.
 #include "HtmlPage.h"
 
 #include <wx/html/htmlcell.h>
-#include <wx/html/htmlwin.h>
+
+#include "PageView.h"
 
 namespace {
 
@@ -20,9 +21,10 @@ void CollectLeaves(wxHtmlCell* cell, std::vector<wxHtmlCell*>& out) {
 
 // The words of one <a> each carry a copy of its link: a run of leaf cells
 // with the same href is one link.
-std::vector<LinkCell> Links(wxHtmlWindow* window) {
+std::vector<LinkCell> Links(PageView* page) {
     std::vector<wxHtmlCell*> leaves;
-    CollectLeaves(window->GetInternalRepresentation(), leaves);
+    for (size_t item = 0; item < page->GetItemCount(); ++item)
+        CollectLeaves(page->ItemCell(item), leaves);
     std::vector<LinkCell> links;
     bool inLink = false;
     for (wxHtmlCell* cell : leaves) {
@@ -39,26 +41,41 @@ std::vector<LinkCell> Links(wxHtmlWindow* window) {
 
 }  // namespace
 
-std::vector<wxString> PageLinks(wxHtmlWindow* window) {
+std::vector<wxString> PageLinks(PageView* page) {
     std::vector<wxString> out;
-    for (const LinkCell& l : Links(window)) out.push_back(l.href);
+    for (const LinkCell& l : Links(page)) out.push_back(l.href);
     return out;
 }
 
-int CountLinks(wxHtmlWindow* window, const wxString& href) {
+int CountLinks(PageView* page, const wxString& href) {
     int n = 0;
-    for (const LinkCell& l : Links(window)) n += l.href == href;
+    for (const LinkCell& l : Links(page)) n += l.href == href;
     return n;
 }
 
-bool ClickLink(wxHtmlWindow* window, const wxString& href) {
-    for (const LinkCell& l : Links(window)) {
+bool ClickLink(PageView* page, const wxString& href) {
+    for (const LinkCell& l : Links(page)) {
         if (l.href != href) continue;
         wxMouseEvent up(wxEVT_LEFT_UP);
-        up.SetEventObject(window);
-        return l.cell->ProcessMouseClick(window, wxPoint(1, 1), up);
+        up.SetEventObject(page);
+        return l.cell->ProcessMouseClick(page, wxPoint(1, 1), up);
     }
     return false;
 }
 
-wxString PageText(wxHtmlWindow* window) { return window->ToText(); }
+bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at) {
+    for (size_t item = page->GetVisibleRowsBegin(); item < page->GetVisibleRowsEnd(); ++item) {
+        std::vector<wxHtmlCell*> leaves;
+        CollectLeaves(page->ItemCell(item), leaves);
+        for (wxHtmlCell* cell : leaves) {
+            const wxHtmlLinkInfo* info = cell->GetLink();
+            if (!info || info->GetHref() != href) continue;
+            const wxPoint inside = cell->GetAbsPos() + wxPoint(cell->GetWidth() / 2, cell->GetHeight() / 2);
+            at = page->ClientToScreen(page->GetItemRect(item).GetTopLeft() + inside);
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString PageText(PageView* page) { return page->ToText(); }

@@ -1,22 +1,28 @@
-// Reading and clicking the page shown in a wxHtmlWindow, as a user would:
-// the links are found among the laid-out cells, and a click goes through the
-// cell's own mouse handling, so the window sends its real link event.
+// Reading and clicking the article window's page as a user would: the links
+// are found among the laid-out cells of its items, and a click goes through
+// the cell's own mouse handling, so the page sends its real link event.
+// Every item is laid out on the way, so these are for pages of test size.
 #pragma once
 
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
-class wxHtmlWindow;
+class PageView;
 
 // The hrefs of the page's links in reading order, each link once.
-std::vector<wxString> PageLinks(wxHtmlWindow* window);
+std::vector<wxString> PageLinks(PageView* page);
 
 // How many separate links on the page have exactly this href.
-int CountLinks(wxHtmlWindow* window, const wxString& href);
+int CountLinks(PageView* page, const wxString& href);
 
 // Left-clicks the first link whose href is exactly href; false if there is none.
-bool ClickLink(wxHtmlWindow* window, const wxString& href);
+bool ClickLink(PageView* page, const wxString& href);
+
+// Where the first link with exactly this href is on the screen, for a real
+// mouse; false unless its row is in view.
+bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at);
 
 // The page as plain text, the way the user reads it.
-wxString PageText(wxHtmlWindow* window);
+wxString PageText(PageView* page);

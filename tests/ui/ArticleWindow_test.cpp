@@ -1,12 +1,11 @@
 // The article window: the page of filtered articles, and every link on it
-// followed through the HTML view's own link event.
+// followed through the page's own link event.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include <wx/checkbox.h>
-#include <wx/html/htmlwin.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -37,7 +36,7 @@ protected:
         window->openTarget = [this](const wxString& target) { opened.push_back(target); };
         Pump(50);
     }
-    wxHtmlWindow* Html() { return window->htmlWindow; }
+    PageView* Html() { return window->pageView; }
     void Click(const wxString& href) { ASSERT_TRUE(ClickLink(Html(), href)) << href; }
     wxString Text() { return PageText(Html()); }
     std::string State(const std::string& link) {
@@ -406,16 +405,48 @@ TEST_F(ArticleWindow, RedrawingKeepsTheReadersPlace) {
     for (int i = 0; i < 80; ++i) master += Line("http://a/" + std::to_string(i), "quantum");
     Start(master);
     ShowWindow();
-    Html()->Scroll(0, 40);
-    int x = 0, y = 0;
-    Html()->GetViewStart(&x, &y);
-    ASSERT_GT(y, 0);
+    Html()->ScrollToRow(40);
+    const size_t first = Html()->GetVisibleRowsBegin();
+    ASSERT_GT(first, 0u);
     // The page is rebuilt after every disable; the view must not jump to the top.
     Click(wxT("disable:http://a/60"));
     Pump(100);
-    int x2 = 0, y2 = 0;
-    Html()->GetViewStart(&x2, &y2);
-    EXPECT_EQ(y2, y);
+    EXPECT_EQ(Html()->GetVisibleRowsBegin(), first);
+}
+
+// The real mouse and keyboard, through the X server: the page draws only
+// the rows in view, so these find and reach them as a user does.
+TEST_F(ArticleWindow, MouseAndKeysReachTheRowsInView) {
+    std::string master;
+    for (int i = 0; i < 80; ++i) master += Line("http://a/" + std::to_string(i), "quantum");
+    Start(master);
+    ShowWindow();
+    Pump(300);
+    auto click = [](const wxPoint& at, int button) {
+        Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+              " click " + std::to_string(button));
+    };
+    wxPoint at;
+    ASSERT_TRUE(LinkOnScreen(Html(), wxT("http://a/1"), at));
+    click(at, 1);
+    EXPECT_TRUE(PumpUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened, (std::vector<wxString>{"http://a/1"}));
+    ASSERT_TRUE(LinkOnScreen(Html(), wxT("disable:http://a/2"), at));
+    click(at, 1);
+    EXPECT_TRUE(PumpUntil([&] { return State("http://a/2") == "disabled"; }));
+    EXPECT_EQ(Rows().size(), 79u);
+
+    // The wheel and Page Down move the page; Home brings back its top.
+    ASSERT_EQ(Html()->GetVisibleRowsBegin(), 0u);
+    click(at, 5);
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() > 0; }));
+    Html()->ScrollToRow(0);
+    Html()->SetFocus();
+    Pump(100);
+    Shell("xdotool key Next");
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() > 5; }));
+    Shell("xdotool key Home");
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() == 0; }));
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST_F(UpdateCycle, PrettyPrintedLinksAreStoredTrimmedAndTheirMoreLinkOpens) {
               "(no dc:creator)|enabled\n"
               "https://example.org/p1|(pretty) Quantum pretty|(no description)|"
               "(no dc:creator)|enabled\n");
-    ASSERT_TRUE(ClickLink(frame->articleWindow->htmlWindow, wxT("https://example.org/p1")));
+    ASSERT_TRUE(ClickLink(frame->articleWindow->pageView, wxT("https://example.org/p1")));
     EXPECT_EQ(opened, (std::vector<wxString>{"https://example.org/p1"}));
     EXPECT_FALSE(LogHas(wxT("Not opening")));
 }

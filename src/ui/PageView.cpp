@@ -1,0 +1,276 @@
+// PageView: laying out, drawing and clicking the page a row at a time.
+#include "PageView.h"
+
+#include <wx/dcclient.h>
+#include <wx/html/htmlcell.h>
+#include <wx/image.h>
+
+#include "PageBuilder.h"
+#include "standalones.h"
+
+namespace {
+
+// The HTML view's margin around its page.
+constexpr int kBorder = 10;
+// Items laid out per generation of the cache: many screens of rows.
+constexpr size_t kGeneration = 1024;
+// Each row is a table of its own, as wide as the window, so that the colour
+// bands line up as they did in the one table of the whole page.
+constexpr std::string_view kRowTableStart =
+    "<table width='100%' cellspacing='0' cellpadding='5'>";
+
+// A picture drawn from a bitmap shared by every row, where the HTML view's
+// own image cell would read and decode the file once per row.
+class PictureCell : public wxHtmlCell {
+public:
+    explicit PictureCell(const wxBitmap& bitmap) : bitmap(bitmap) {
+        if (bitmap.IsOk()) {
+            m_Width = bitmap.GetWidth();
+            m_Height = bitmap.GetHeight();
+        }
+        m_Descent = 0;  // on the baseline, as an image without "align"
+    }
+    void Draw(wxDC& dc, int x, int y, int, int, wxHtmlRenderingInfo&) override {
+        if (bitmap.IsOk()) dc.DrawBitmap(bitmap, x + m_PosX, y + m_PosY, true);
+    }
+
+private:
+    wxBitmap bitmap;  // reference counted: every row shares the pixels
+};
+
+class PictureHandler : public wxHtmlWinTagHandler {
+public:
+    explicit PictureHandler(PageView* view) : view(view) {}
+    wxString GetSupportedTags() override { return wxT("IMG"); }
+    bool HandleTag(const wxHtmlTag& tag) override {
+        auto* cell = new PictureCell(view->Picture(tag.GetParam(wxT("SRC"))));
+        m_WParser->ApplyStateToCell(cell);  // the link around it
+        m_WParser->StopCollapsingSpaces();
+        m_WParser->GetContainer()->InsertCell(cell);
+        return false;
+    }
+
+private:
+    PageView* view;
+};
+
+}  // namespace
+
+PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxVListBox(parent, id, pos, size, wxBORDER_NONE, wxT("pageView")),
+      parser(std::make_unique<wxHtmlWinParser>(this)) {
+    SetBackgroundColour(*wxWHITE);
+    parser->SetFS(&pictures);
+    // GTK cannot draw a font of size 0, the "use the default" of other
+    // toolkits: one small readable size for all seven HTML sizes instead.
+    const int sizes[7] = {10, 10, 10, 10, 10, 10, 10};
+    parser->SetFonts(wxT("Times"), wxT("Courier"), sizes);
+    parser->AddTagHandler(new PictureHandler(this));
+
+    Bind(wxEVT_LEFT_DOWN, &PageView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &PageView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &PageView::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &PageView::OnMotion, this);
+    Bind(wxEVT_KEY_DOWN, &PageView::OnKeyDown, this);
+    Bind(wxEVT_SIZE, &PageView::OnSize, this);
+}
+
+void PageView::ShowRows(size_t count, RowSource row, int archivedCount, bool undo,
+                        std::string_view address) {
+    rowCount = count;
+    rows = std::move(row);
+    archived = archivedCount;
+    offerUndo = undo;
+    email.assign(TrimRight(address));
+    // Keeps the first row in view, as far as the new count allows; only the
+    // rows in view and a sample for the scroll bar's estimate are laid out.
+    SetItemCount(count + 1);
+    Refresh();
+}
+
+void PageView::ShowRows(const ArticleList& filtered, int archivedCount, bool undo,
+                        std::string_view address) {
+    ShowRows(
+        static_cast<size_t>(filtered.GetCount()),
+        [&filtered](size_t row) -> const Article& {
+            // A paint between a change of the list and the ShowRows after it.
+            static const Article none;
+            return row < static_cast<size_t>(filtered.GetCount()) ? filtered[static_cast<int>(row)]
+                                                                  : none;
+        },
+        archivedCount, undo, address);
+}
+
+void PageView::SetPicturesFolder(const wxString& folder) {
+    pictures.ChangePathTo(folder, true);
+    pictureCache.clear();
+    ForgetLayouts();
+    Refresh();
+}
+
+const wxBitmap& PageView::Picture(const wxString& src) {
+    auto found = pictureCache.find(src);
+    if (found != pictureCache.end()) return found->second;
+    wxBitmap bitmap;
+    std::unique_ptr<wxFSFile> file(pictures.OpenFile(src, wxFS_READ | wxFS_SEEKABLE));
+    if (file) {
+        const wxImage image(*file->GetStream(), wxBITMAP_TYPE_ANY);
+        if (image.IsOk()) bitmap = wxBitmap(image);
+    }
+    return pictureCache[src] = bitmap;
+}
+
+void PageView::ItemMarkup(size_t item, std::string& out) const {
+    if (!rows) return;
+    if (item == 0) {
+        // One break: the end of the item is the end of the header's line.
+        AppendPageHeader(out, static_cast<int>(rowCount), archived, offerUndo);
+        out += "<br>";
+        return;
+    }
+    const size_t row = item - 1;
+    if (row >= rowCount) return;
+    out += kRowTableStart;
+    const size_t start = out.size();
+    AppendPageRow(out, rows(row), row, email);
+    // The picture's column as narrow as the picture allows, as the long rows
+    // kept it in the one table of the whole page; a short row's table would
+    // otherwise widen it with a share of the spare width.
+    const size_t pictureCell = out.find("<td", start);
+    if (pictureCell != std::string::npos) out.insert(pictureCell + 3, " width='1'");
+    out += "</table>";
+}
+
+std::unique_ptr<wxHtmlContainerCell> PageView::LayOut(const std::string& source,
+                                                       bool header) const {
+    wxClientDC dc(const_cast<PageView*>(this));
+    parser->SetDC(&dc);
+    std::unique_ptr<wxHtmlContainerCell> cell(
+        static_cast<wxHtmlContainerCell*>(parser->Parse(wxString::FromUTF8(source))));
+    // The page's margin, split between the items: the top one above the header.
+    cell->SetIndent(kBorder, wxHTML_INDENT_LEFT | wxHTML_INDENT_RIGHT, wxHTML_UNITS_PIXELS);
+    cell->SetIndent(header ? kBorder : 0, wxHTML_INDENT_TOP, wxHTML_UNITS_PIXELS);
+    cell->SetIndent(0, wxHTML_INDENT_BOTTOM, wxHTML_UNITS_PIXELS);
+    cell->SetAlignHor(wxHTML_ALIGN_CENTER);
+    cell->Layout(layoutWidth);
+    return cell;
+}
+
+wxHtmlContainerCell* PageView::ItemCell(size_t item) const {
+    const int width = GetClientSize().x;
+    if (width != layoutWidth) {
+        ForgetLayouts();
+        layoutWidth = width;
+    }
+    markup.clear();
+    ItemMarkup(item, markup);
+    auto found = layouts.find(markup);
+    if (found != layouts.end()) return found->second.get();
+    std::unique_ptr<wxHtmlContainerCell> cell;
+    auto old = oldLayouts.find(markup);
+    if (old != oldLayouts.end()) cell = std::move(old->second);
+    else cell = LayOut(markup, item == 0);
+    if (layouts.size() >= kGeneration) {
+        oldLayouts = std::move(layouts);
+        layouts.clear();
+    }
+    wxHtmlContainerCell* shown = cell.get();
+    layouts.emplace(markup, std::move(cell));
+    return shown;
+}
+
+void PageView::ForgetLayouts() const {
+    layouts.clear();
+    oldLayouts.clear();
+}
+
+wxCoord PageView::OnMeasureItem(size_t n) const { return ItemCell(n)->GetHeight(); }
+
+void PageView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+    wxHtmlContainerCell* cell = ItemCell(n);
+    wxDefaultHtmlRenderingStyle style(this);
+    wxHtmlRenderingInfo info;
+    info.SetStyle(&style);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    cell->Draw(dc, rect.x, rect.y, rect.GetTop(), rect.GetBottom(), info);
+}
+
+wxString PageView::ToText() const {
+    // As the HTML view converts its page: a new line wherever the text moves
+    // to another container (paragraph, table cell, item).
+    wxString text;
+    for (size_t item = 0; item < GetItemCount(); ++item) {
+        if (item > 0) text << wxT('\n');
+        const wxHtmlContainerCell* cell = ItemCell(item);
+        const wxHtmlCell* previous = nullptr;
+        for (wxHtmlTerminalCellsInterator i(cell->GetFirstTerminal(), cell->GetLastTerminal()); i;
+             ++i) {
+            if (previous && previous->GetParent() != i->GetParent()) text << wxT('\n');
+            text << i->ConvertToText(nullptr);
+            previous = *i;
+        }
+    }
+    return text;
+}
+
+void PageView::OnHTMLLinkClicked(const wxHtmlLinkInfo& link) {
+    wxHtmlLinkEvent event(GetId(), link);
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+}
+
+wxPoint PageView::HTMLCoordsToWindow(wxHtmlCell* WXUNUSED(cell), const wxPoint& pos) const {
+    return pos;
+}
+
+wxCursor PageView::GetHTMLCursor(HTMLCursor type) const {
+    return wxCursor(type == HTMLCursor_Link ? wxCURSOR_HAND : wxCURSOR_ARROW);
+}
+
+wxHtmlContainerCell* PageView::CellAt(const wxPoint& point, wxPoint& inside) const {
+    const int item = VirtualHitTest(point.y);
+    if (item == wxNOT_FOUND) return nullptr;
+    inside = point - GetItemRect(static_cast<size_t>(item)).GetTopLeft();
+    return ItemCell(static_cast<size_t>(item));
+}
+
+void PageView::OnLeftDown(wxMouseEvent& WXUNUSED(event)) {
+    // Not skipped: the list box would select the row.
+    SetFocus();
+}
+
+void PageView::OnLeftUp(wxMouseEvent& event) {
+    wxPoint inside;
+    if (wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside))
+        cell->ProcessMouseClick(this, inside, event);
+}
+
+void PageView::OnMotion(wxMouseEvent& event) {
+    wxPoint inside;
+    const wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside);
+    const wxHtmlCell* leaf = cell ? cell->FindCellByPos(inside.x, inside.y) : nullptr;
+    SetCursor(GetHTMLCursor(leaf && leaf->GetLink() ? HTMLCursor_Link : HTMLCursor_Default));
+    event.Skip();
+}
+
+void PageView::OnKeyDown(wxKeyEvent& event) {
+    // The keys scroll the page; the list box would move a selection.
+    switch (event.GetKeyCode()) {
+        case WXK_UP: case WXK_NUMPAD_UP: ScrollRows(-1); break;
+        case WXK_DOWN: case WXK_NUMPAD_DOWN: ScrollRows(1); break;
+        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: ScrollRowPages(-1); break;
+        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: ScrollRowPages(1); break;
+        case WXK_HOME: case WXK_NUMPAD_HOME: ScrollToRow(0); break;
+        case WXK_END: case WXK_NUMPAD_END: ScrollToRow(GetItemCount()); break;
+        default: event.Skip();
+    }
+}
+
+void PageView::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    // Rows wrap anew at another width: heights and the scroll range change.
+    if (GetClientSize().x != layoutWidth && rows) {
+        SetItemCount(GetItemCount());
+        Refresh();
+    }
+}

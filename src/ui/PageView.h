@@ -1,0 +1,108 @@
+// PageView: the article window's page of filtered articles, laid out a row
+// at a time. The header is item 0 and row r is item r + 1; only the items in
+// view are parsed and laid out (by the HTML view's own parser and cells), and
+// each stays cached until its markup or the width changes, so showing,
+// disabling and scrolling cost the rows in view, not the rows in the list.
+// Clicked links reach the parent as the HTML view's link event.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <wx/bitmap.h>
+#include <wx/filesys.h>
+#include <wx/html/htmlwin.h>
+#include <wx/html/winpars.h>
+#include <wx/vlbox.h>
+
+#include "Article.h"
+
+class PageView : public wxVListBox, public wxHtmlWindowInterface {
+public:
+    PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+    // Row r of the page, asked for only while the row is in view.
+    using RowSource = std::function<const Article&(size_t row)>;
+
+    // Shows the page of count rows (see BuildPage) and keeps the first row in
+    // view where it is. The view reads the rows when it draws: what they come
+    // from must stay alive, and any change to it be followed by another
+    // ShowRows before the event loop runs.
+    void ShowRows(size_t count, RowSource row, int archived, bool offerUndo,
+                  std::string_view email);
+    // The same for the rows of filtered, in list order.
+    void ShowRows(const ArticleList& filtered, int archived, bool offerUndo,
+                  std::string_view email);
+
+    // The folder the page's relative picture names ("Images/x.gif") are read from.
+    void SetPicturesFolder(const wxString& folder);
+
+    // The laid-out cells of an item, made on demand; valid until the next
+    // ShowRows or change of width.
+    wxHtmlContainerCell* ItemCell(size_t item) const;
+
+    // The whole page as plain text, as the HTML view gives it: each row on a
+    // line of its own.
+    wxString ToText() const;
+
+    // wxHtmlWindowInterface: what the page's cells ask of the window.
+    void SetHTMLWindowTitle(const wxString&) override {}
+    void OnHTMLLinkClicked(const wxHtmlLinkInfo& link) override;
+    wxHtmlOpeningStatus OnHTMLOpeningURL(wxHtmlURLType, const wxString&,
+                                         wxString*) const override {
+        return wxHTML_OPEN;
+    }
+    wxPoint HTMLCoordsToWindow(wxHtmlCell* cell, const wxPoint& pos) const override;
+    wxWindow* GetHTMLWindow() override { return this; }
+    wxColour GetHTMLBackgroundColour() const override { return GetBackgroundColour(); }
+    void SetHTMLBackgroundColour(const wxColour&) override {}
+    void SetHTMLBackgroundImage(const wxBitmapBundle&) override {}
+    void SetHTMLStatusText(const wxString&) override {}
+    wxCursor GetHTMLCursor(HTMLCursor type) const override;
+
+    // The picture at a page's src, read and decoded once for all rows.
+    const wxBitmap& Picture(const wxString& src);
+
+protected:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+    // No selection: the page never had one.
+    void OnDrawBackground(wxDC&, const wxRect&, size_t) const override {}
+
+private:
+    using Cells = std::unordered_map<std::string, std::unique_ptr<wxHtmlContainerCell>>;
+
+    void ItemMarkup(size_t item, std::string& out) const;
+    std::unique_ptr<wxHtmlContainerCell> LayOut(const std::string& markup, bool header) const;
+    // The item under a point of the window, and the point in its cells' coordinates.
+    wxHtmlContainerCell* CellAt(const wxPoint& point, wxPoint& inside) const;
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void ForgetLayouts() const;
+
+    size_t rowCount = 0;
+    RowSource rows;
+    int archived = 0;
+    bool offerUndo = false;
+    std::string email;
+
+    std::unique_ptr<wxHtmlWinParser> parser;
+    wxFileSystem pictures;
+    std::map<wxString, wxBitmap> pictureCache;
+
+    // Laid-out items by their markup, which carries everything that changes
+    // them (text, links, colour by position). Two generations: a full one
+    // becomes the old one, whose items move back when they are asked for
+    // again, so the rows in view survive and memory stays bounded.
+    mutable Cells layouts;
+    mutable Cells oldLayouts;
+    mutable int layoutWidth = -1;
+    mutable std::string markup;  // reused for every lookup
+};
