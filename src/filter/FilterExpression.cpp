@@ -2,8 +2,10 @@
 #include "FilterExpression.h"
 
 #include <array>
+#include <vector>
 
 #include <locale.h>
+#include <string.h>
 #include <wctype.h>
 
 #include "standalones.h"
@@ -23,13 +25,25 @@ locale_t Utf8Locale() {
     return handle;
 }
 
-char32_t FoldCodePoint(char32_t cp) {
+char32_t FoldWithLocale(char32_t cp) {
     const locale_t loc = Utf8Locale();
     if (loc == static_cast<locale_t>(0)) return cp;
     const wint_t lower = towlower_l(static_cast<wint_t>(cp), loc);
     // A fold into a surrogate or out of range would not encode; keep the original.
     if (lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF)) return cp;
     return static_cast<char32_t>(lower);
+}
+
+// The folds of the first 64Ki code points, asked of the locale once: a call
+// into the C library per letter made filtering a large archive with
+// accented names several times slower than its ASCII share.
+char32_t FoldCodePoint(char32_t cp) {
+    static const std::vector<char32_t> table = [] {
+        std::vector<char32_t> t(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) t[c] = FoldWithLocale(c);
+        return t;
+    }();
+    return cp < 0x10000 ? table[cp] : FoldWithLocale(cp);
 }
 
 }  // namespace
@@ -89,7 +103,8 @@ int FilterExpression::Count(std::string_view foldedText) const {
     for (size_t end : ends) {
         bool all = true;
         for (size_t t = first; t < end && all; ++t)
-            all = foldedText.find(terms[t]) != std::string_view::npos;
+            all = terms[t].empty() || memmem(foldedText.data(), foldedText.size(),
+                                             terms[t].data(), terms[t].size()) != nullptr;
         if (all) ++satisfied;
         first = end;
     }

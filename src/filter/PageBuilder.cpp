@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LiveFilter.h"
 #include "PageLinks.h"
 #include "standalones.h"
 
@@ -197,10 +198,24 @@ std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
 
 void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
                std::string_view email) {
+    BuildPage(page, static_cast<size_t>(filtered.GetCount()),
+              [&](size_t i) -> const Article& { return filtered[static_cast<int>(i)]; }, archived,
+              offerUndo, email);
+}
+
+void BuildPage(std::string& page, const LiveFilter& filtered, int archived, bool offerUndo,
+               std::string_view email) {
+    BuildPage(page, static_cast<size_t>(filtered.GetCount()),
+              [&](size_t i) -> const Article& { return filtered[static_cast<int>(i)]; }, archived,
+              offerUndo, email);
+}
+
+void BuildPage(std::string& page, size_t rows, const std::function<const Article&(size_t)>& row,
+               int archived, bool offerUndo, std::string_view email) {
     page.clear();
-    page.reserve(512 + static_cast<size_t>(filtered.GetCount()) * 640);
+    page.reserve(512 + rows * 640);
     page += "<b>";
-    page += std::to_string(filtered.GetCount());
+    page += std::to_string(rows);
     page += " Filtered Articles (";
     page += std::to_string(archived);
     page += " Archived)</b> <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> "
@@ -209,7 +224,6 @@ void BuildPage(std::string& page, const ArticleList& filtered, int archived, boo
     page += "<br><br><table cellspacing='0' cellpadding='5'>\n";
     const std::string_view address = TrimRight(email);
     std::string scratch;
-    size_t row = 0;
-    for (const Article& article : filtered.Items()) AppendRow(page, article, row++, address, scratch);
+    for (size_t i = 0; i < rows; ++i) AppendRow(page, row(i), i, address, scratch);
     page += "</table>";
 }

@@ -16,27 +16,47 @@ int QuillaneFrame::FilterString(wxString text, wxString expression) {
     return EvaluateFilter(ToUtf8(text), ToUtf8(expression));
 }
 
-void QuillaneFrame::FilterAndShow() {
-    if (checkBoxLimit->IsChecked()) archive.TrimOldArticles(spinLimit->GetValue());
+FilterSettings QuillaneFrame::CurrentFilterSettings() const {
     FilterSettings settings;
     settings.title = checkBoxTitle->IsChecked();
     settings.description = checkBoxDescription->IsChecked();
     settings.creator = checkBoxCreator->IsChecked();
     settings.include = ToUtf8(editFilter->GetValue());
     settings.reject = ToUtf8(editReject->GetValue());
-    FilterArticles(archive, settings, filtered);
+    return settings;
+}
+
+void QuillaneFrame::TrimArchive(int limit) {
+    const int before = archive.GetCount();
+    archive.TrimOldArticles(limit);
+    filtered.Trimmed(before - archive.GetCount());
+}
+
+void QuillaneFrame::FilterAndShow() {
+    if (checkBoxLimit->IsChecked()) TrimArchive(spinLimit->GetValue());
+    filtered.Update(CurrentFilterSettings());
     ShowFiltered();
 }
 
 void QuillaneFrame::ShowFiltered() {
-    BuildPage(pageBytes, filtered, archive.GetCount(), !undoStack.empty(),
-              ToUtf8(editEmail->GetValue()));
-    ToWx(pageBytes, pageText);
-    articleWindow->SetPage(pageText);
-    // Reuse pays for ordinary pages; a huge one is not held for the rest of the day.
-    if (pageBytes.capacity() > (16u << 20)) {
-        std::string().swap(pageBytes);
-        wxString().swap(pageText);
+    PageInputs inputs;
+    inputs.rows = filtered.Generation();
+    inputs.archived = archive.GetCount();
+    inputs.offerUndo = !undoStack.empty();
+    inputs.email = ToUtf8(editEmail->GetValue());
+    // Focus changes come often and mostly change nothing; building the page
+    // again would only cost the time of a large page.
+    if (!(inputs == shownPage)) {
+        BuildPage(pageBytes, filtered, inputs.archived, inputs.offerUndo, inputs.email);
+        ToWx(pageBytes, pageText);
+        articleWindow->SetPage(pageText);
+        ++pagesBuilt;
+        // Reuse pays for ordinary pages; a huge one is not held for the rest of the day.
+        if (pageBytes.capacity() > (16u << 20)) {
+            std::string().swap(pageBytes);
+            wxString().swap(pageText);
+        }
+        shownPage = std::move(inputs);
     }
     Status();
 }
@@ -44,6 +64,8 @@ void QuillaneFrame::ShowFiltered() {
 void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) {
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
+    // Many articles change at once: filtering them all is as cheap as any.
+    filtered.Invalidate();
     FilterAndShow();
 }
 

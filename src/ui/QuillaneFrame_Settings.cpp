@@ -146,6 +146,7 @@ void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
 
 void QuillaneFrame::LoadArchive() {
     ReportListLoad(archive.Load(kArchivePath), kArchivePath, wxT("the archive"), archiveGuard);
+    filtered.Invalidate();
 }
 
 void QuillaneFrame::LoadFeeds() {
