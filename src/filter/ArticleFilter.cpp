@@ -36,8 +36,8 @@ bool ArticleMatcher::Shows(const Article& article) {
         text.clear();
         AppendSearchText(text, article, settings);
     }
-    if (include.Count(text) == 0) return false;
-    return !(rejecting && reject.Count(text) != 0);
+    if (!include.Matches(text)) return false;
+    return !(rejecting && reject.Matches(text));
 }
 
 void FilterArticles(const ArticleList& archive, const FilterSettings& settings,

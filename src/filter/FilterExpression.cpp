@@ -46,33 +46,60 @@ char32_t FoldCodePoint(char32_t cp) {
     return cp < 0x10000 ? table[cp] : FoldWithLocale(cp);
 }
 
+char* PutUtf8(char* dst, char32_t cp) {
+    if (cp < 0x80) {
+        *dst++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return dst;
+}
+
+bool Contains(std::string_view text, const std::string& term) {
+    return term.empty() || memmem(text.data(), text.size(), term.data(), term.size()) != nullptr;
+}
+
 }  // namespace
 
 void AppendFolded(std::string& out, std::string_view utf8) {
+    // One pass into room made once: a folded character is at most one byte
+    // longer than a two-byte one (U+023A -> U+2C65), so half as much again
+    // always suffices.
     const size_t size = utf8.size();
+    const size_t start = out.size();
+    out.resize(start + size + size / 2 + 1);
+    char* const begin = &out[start];
+    char* dst = begin;
+    const char* const src = utf8.data();
     size_t i = 0;
     while (i < size) {
-        // Runs of ASCII, the bulk of most feeds, need no decoding.
-        const size_t start = out.size();
-        size_t j = i;
-        while (j < size && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
-        if (j > i) {
-            out.resize(start + (j - i));
-            char* dst = &out[start];
-            for (size_t k = i; k < j; ++k) *dst++ = kAsciiLower[static_cast<unsigned char>(utf8[k])];
-            i = j;
-            if (i == size) break;
+        const unsigned char c = static_cast<unsigned char>(src[i]);
+        if (c < 0x80) {
+            *dst++ = kAsciiLower[c];
+            ++i;
+            continue;
         }
         char32_t cp = 0;
         const size_t n = DecodeUtf8(utf8, i, cp);
         if (n == 0) {
-            out.push_back(utf8[i]);
+            *dst++ = static_cast<char>(c);
             ++i;
         } else {
-            AppendUtf8(out, FoldCodePoint(cp));
+            dst = PutUtf8(dst, FoldCodePoint(cp));
             i += n;
         }
     }
+    out.resize(start + static_cast<size_t>(dst - begin));
 }
 
 std::string Folded(std::string_view utf8) {
@@ -103,12 +130,23 @@ int FilterExpression::Count(std::string_view foldedText) const {
     for (size_t end : ends) {
         bool all = true;
         for (size_t t = first; t < end && all; ++t)
-            all = terms[t].empty() || memmem(foldedText.data(), foldedText.size(),
-                                             terms[t].data(), terms[t].size()) != nullptr;
+            all = Contains(foldedText, terms[t]);
         if (all) ++satisfied;
         first = end;
     }
     return satisfied;
+}
+
+bool FilterExpression::Matches(std::string_view foldedText) const {
+    if (empty) return true;
+    size_t first = 0;
+    for (size_t end : ends) {
+        bool all = true;
+        for (size_t t = first; t < end && all; ++t) all = Contains(foldedText, terms[t]);
+        if (all) return true;
+        first = end;
+    }
+    return false;
 }
 
 int EvaluateFilter(std::string_view text, std::string_view expression) {
