@@ -180,15 +180,20 @@ void Open(benchmark::State& state) {
     ReportLatency(state, times);
 }
 
+// The window open on rows matching rows, scrolled to the middle of the list.
+void ShowFromTheMiddle(int64_t rows) {
+    FillArchive(rows);
+    frame->ShowArticles();
+    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
+    Settle();
+}
+
 // The page's own share of Open and Disable: the rows handed over again
 // (ShowFiltered, the list unchanged) and the page repainted, from the middle
 // of the list.
 void ShowPage(benchmark::State& state) {
     const int64_t rows = state.range(0);
-    FillArchive(rows);
-    frame->ShowArticles();
-    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
-    Settle();
+    ShowFromTheMiddle(rows);
     std::vector<double> times;
     for (auto _ : state) {
         const double took = TimeToPaint([] { frame->ShowFiltered(); });
@@ -229,10 +234,7 @@ void ClickAt(const wxPoint& at) {
 // page repainted without the row, halfway down the list.
 void Disable(benchmark::State& state) {
     const int64_t rows = state.range(0);
-    FillArchive(rows);
-    frame->ShowArticles();
-    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
-    Settle();
+    ShowFromTheMiddle(rows);
     std::vector<double> times;
     for (auto _ : state) {
         const wxPoint at = DisableLinkOfFirstRowInView();
@@ -249,10 +251,7 @@ void Disable(benchmark::State& state) {
 // the list on: every page is rows not laid out before.
 void Scroll(benchmark::State& state) {
     const int64_t rows = state.range(0);
-    FillArchive(rows);
-    frame->ShowArticles();
-    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
-    Settle();
+    ShowFromTheMiddle(rows);
     std::vector<double> times;
     for (auto _ : state) {
         const size_t first = Page()->GetVisibleRowsBegin();
