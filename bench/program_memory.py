@@ -4,7 +4,9 @@ in a scratch folder on an archive of COUNT generated articles with a search
 that shows about 10,000 of them, fetches 20 feeds of 50 new items each from
 a feed server on 127.0.0.1, and once the pass has ended and the program is
 idle, its resident memory (VmRSS) is compared with the size of the archive
-file. Its peak (VmHWM) is a second row, for information.
+file. Its peak (VmHWM) is a second row, for information, and so is the
+start-up: the time from the program's start to its first feed request,
+which it makes once the archive is loaded, filtered and shown.
 
 Run under an X server with a tray (tests/with-x.sh); writes the rows in the
 results table's tab-separated form to --rows-to.
@@ -18,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -62,11 +65,21 @@ def wait(condition, what, timeout):
     raise RuntimeError("timed out waiting for " + what)
 
 
+def requests_of(port, path):
+    url = "http://127.0.0.1:%d/stats?path=%s" % (port, path)
+    with urllib.request.urlopen(url, timeout=5) as answer:
+        return int(answer.read().split()[0])
+
+
 def row(name, size, measured_mib, baseline_mib, target):
     ratio = measured_mib / baseline_mib
     result = "info" if target == 0 else ("pass" if ratio <= target else "FAIL")
     return "\t".join([name, size, "%.0f MiB" % measured_mib, "%.0f MiB" % baseline_mib,
                       "%.2fx" % ratio, "<= %gx" % target if target else "-", result])
+
+
+def time_row(name, size, seconds):
+    return "\t".join([name, size, "%.2f s" % seconds, "-", "-", "-", "info"])
 
 
 def measure(args, work):
@@ -85,7 +98,7 @@ def measure(args, work):
     procs = []
     try:
         server = subprocess.Popen([sys.executable, FEEDSERVER, "--root", feeds, "--lifetime",
-                                   "900", "--max-requests", "1000"],
+                                   "900", "--max-requests", "5000"],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         procs.append(server)
         port = int(server.stdout.readline().split()[1])
@@ -96,8 +109,12 @@ def measure(args, work):
             f.write(SETTINGS)
 
         log = open(os.path.join(work, "program.log"), "w")
+        started = time.monotonic()
         program = subprocess.Popen([args.program], cwd=work, stdout=log, stderr=log)
         procs.append(program)
+        # The stats requests count as requests too: at most a few hundred.
+        wait(lambda: requests_of(port, "/file/f0.xml") > 0, "the first feed request", 300)
+        startup = time.monotonic() - started
         # The last feed's items end the archive once the pass has saved them.
         last = ("|(f%d) " % (FEEDS - 1)).encode()
         wait(lambda: last in tail(master), "the pass to save its last feed", 900)
@@ -118,7 +135,8 @@ def measure(args, work):
                 proc.wait()
     size = "%dM" % (args.count // 1000000) if args.count % 1000000 == 0 else str(args.count)
     return [row("ProgramMemory", size, rss, archive_mib, TARGET),
-            row("ProgramPeakMemory", size, peak, archive_mib, 0)]
+            row("ProgramPeakMemory", size, peak, archive_mib, 0),
+            time_row("ProgramStartUp", size, startup)]
 
 
 def main():
