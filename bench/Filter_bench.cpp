@@ -22,7 +22,7 @@ FilterSettings Defaults() {
     return s;
 }
 
-void AppendLower(std::string& out, const std::string& field) {
+void AppendLower(std::string& out, std::string_view field) {
     out.push_back('|');
     for (char c : field) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
 }
