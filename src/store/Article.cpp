@@ -327,10 +327,16 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
     }
     if (!carry.empty()) {
         // A last line without a line end is never written back as it stands.
-        if (!IsPlainUtf8(carry)) return false;
         asSaved = false;
-        if (lastLine == LastLine::DropTorn) tornBytes = carry.size();
-        else addLine(carry);
+        if (lastLine == LastLine::DropTorn) {
+            // Dropped unread, as ReadLines drops it, even when the cut fell
+            // inside a character: only a "\r" would make it more than one line.
+            if (carry.find('\r') != std::string_view::npos) return false;
+            tornBytes = carry.size();
+        } else {
+            if (!IsPlainUtf8(carry)) return false;
+            addLine(carry);
+        }
     }
     return true;
 }

@@ -112,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                   11, false},
         LargeCase{"torn_latin1_last_line_dropped", "u|\xDC", LastLine::DropTorn,
                   LoadStatus::Loaded, 3, false},
+        LargeCase{"torn_inside_a_character_dropped", "u|t|Schr\xC3", LastLine::DropTorn,
+                  LoadStatus::Loaded, 9, false},
+        LargeCase{"torn_line_with_nul_dropped", "u|t|\0\0"s, LastLine::DropTorn,
+                  LoadStatus::Loaded, 6, false},
+        LargeCase{"torn_line_after_a_lone_cr", "u|name\rv|t", LastLine::DropTorn,
+                  LoadStatus::Loaded, 3, false},
         LargeCase{"unterminated_last_line_kept", "u|name", LastLine::Keep, LoadStatus::Loaded, 0,
                   false}),
     [](const testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
