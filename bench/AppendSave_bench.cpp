@@ -25,7 +25,7 @@ constexpr int kItemsPerFeed = 50;
 std::vector<FeedItem> NewItems(uint64_t first) {
     std::vector<FeedItem> items;
     for (uint64_t i = first; i < first + kItemsPerFeed; ++i) {
-        Article a = bench::MakeArticle(i);
+        bench::SyntheticArticle a = bench::MakeArticle(i);
         items.push_back({std::string(a.link), std::string(a.title), std::string(a.description),
                          std::string(a.creator), {}});
     }

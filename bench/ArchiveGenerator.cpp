@@ -119,16 +119,16 @@ std::string MakeLink(uint64_t index) {
 
 }  // namespace
 
-Article MakeArticle(uint64_t index) {
+SyntheticArticle MakeArticle(uint64_t index) {
     Random r(kSeed ^ (index * 0xD1B54A32D192ED03ULL));
     std::string title = MakeTitle(r);
     std::string description = MakeDescription(r);
     std::string creator = MakeCreator(r);
-    return Article(MakeLink(index), std::move(title), std::move(description),
-                   std::move(creator), r.Percent(90) ? "enabled" : "disabled");
+    return {MakeLink(index), std::move(title), std::move(description), std::move(creator),
+            r.Percent(90) ? "enabled" : "disabled"};
 }
 
-void AppendListLine(const Article& a, std::string& out) {
+void AppendListLine(const SyntheticArticle& a, std::string& out) {
     out += a.link;
     out += '|';
     out += a.title;
@@ -181,7 +181,7 @@ const char kFeedHead[] =
 const char kFeedTail[] = "</channel>\n</rss>\n";
 
 void AppendItem(std::string& out, uint64_t index) {
-    const Article a = MakeArticle(index);
+    const SyntheticArticle a = MakeArticle(index);
     // The archive's titles carry "(feed) ": the feed itself does not.
     const size_t tagEnd = a.title.find(") ");
     out += "<item>\n<title>";

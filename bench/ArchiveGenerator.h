@@ -16,11 +16,19 @@ namespace bench {
 // bytes carry a feed tag as the update pass builds it, and some carry the
 // default filter's words ("quantum", "magnet", "spin") or the reject word
 // ("updated"); descriptions about 1,000 bytes and creators about 60 bytes
-// hold some non-ASCII text; state is mostly "enabled".
-Article MakeArticle(uint64_t index);
+// hold some non-ASCII text; state is mostly "enabled". The fields are its
+// own: an Article only views bytes an ArticleList holds.
+struct SyntheticArticle {
+    std::string link;
+    std::string title;
+    std::string description;
+    std::string creator;
+    std::string state;
+};
+SyntheticArticle MakeArticle(uint64_t index);
 
 // One line of the list file for `a`, line feed included.
-void AppendListLine(const Article& a, std::string& out);
+void AppendListLine(const SyntheticArticle& a, std::string& out);
 
 // Writes records 0 to count - 1 as "User/master.txt" would hold them and
 // returns the number of bytes written; throws std::runtime_error on failure.

@@ -1,10 +1,13 @@
 // Reading and writing "User/master.txt". Load: ArticleList::Load against the
 // floor of start-up, the file read into one buffer and cut into lines and
 // fields with memchr without copying them; LoadVsGetline: the same load
-// against std::getline and a string per field, for comparison. Save:
+// against std::getline and a string per field, for comparison; LoadCpu: Load
+// by the processor time of each side, for when the page cache cannot hold
+// the file and both sides wait for the disk. Save:
 // ArticleList::Save against writing the same bytes through one 1 MiB buffer
 // and write() with one fsync.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,61 +76,79 @@ size_t ReadAndSplitInPlace(const std::string& path) {
 // Both sides of the load run in a fresh process, as the load at start-up
 // does: in a process that has just freed a large list, malloc's state (and
 // whether it gave the pages back) would decide the timing instead.
-// Each child prints "seconds count" and leaves without freeing anything.
-int TimeLoadChild(const std::vector<std::string>& args) {
+// Processor time (user and system) the process has used so far.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Runs work in the child and prints "wall-seconds cpu-seconds count", then
+// leaves without freeing anything.
+template <class Work>
+int TimeChild(const std::vector<std::string>& args, Work work) {
     if (args.size() != 1) return 2;
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    ArticleList list;
-    list.Load(args[0]);
-    std::printf("%.9f %d\n", bench::Seconds(std::chrono::steady_clock::now() - start),
-                list.GetCount());
+    const long long count = work(args[0]);
+    const double wall = bench::Seconds(std::chrono::steady_clock::now() - start);
+    std::printf("%.9f %.9f %lld\n", wall, CpuSeconds() - cpuStart, count);
     std::fflush(stdout);
     _exit(0);
+}
+
+int TimeLoadChild(const std::vector<std::string>& args) {
+    return TimeChild(args, [](const std::string& path) {
+        ArticleList list;
+        list.Load(path);
+        return static_cast<long long>(list.GetCount());
+    });
 }
 
 int TimeSplitChild(const std::vector<std::string>& args) {
-    if (args.size() != 1) return 2;
-    const auto start = std::chrono::steady_clock::now();
-    const size_t fields = ReadAndSplit(args[0]);
-    std::printf("%.9f %zu\n", bench::Seconds(std::chrono::steady_clock::now() - start), fields);
-    std::fflush(stdout);
-    _exit(0);
+    return TimeChild(args, [](const std::string& path) {
+        return static_cast<long long>(ReadAndSplit(path));
+    });
 }
 
 int TimeFloorChild(const std::vector<std::string>& args) {
-    if (args.size() != 1) return 2;
-    const auto start = std::chrono::steady_clock::now();
-    const size_t fields = ReadAndSplitInPlace(args[0]);
-    std::printf("%.9f %zu\n", bench::Seconds(std::chrono::steady_clock::now() - start), fields);
-    std::fflush(stdout);
-    _exit(0);
+    return TimeChild(args, [](const std::string& path) {
+        return static_cast<long long>(ReadAndSplitInPlace(path));
+    });
 }
 
-double TimeInChild(const char* child, const std::string& path, long long expectedCount) {
+// The child's wall or processor time.
+double TimeInChild(const char* child, const std::string& path, long long expectedCount,
+                   bench::Clock clock) {
     std::istringstream out(bench::RunChildProcess(child, {path}));
-    double seconds = 0;
+    double wall = 0, cpu = 0;
     long long count = -1;
-    if (!(out >> seconds >> count) || count != expectedCount)
+    if (!(out >> wall >> cpu >> count) || count != expectedCount)
         throw std::runtime_error(std::string(child) + " read a wrong count");
-    return seconds;
+    return clock == bench::Clock::Wall ? wall : cpu;
 }
 
-void TimeLoad(benchmark::State& state, const char* baselineChild, double target) {
+void TimeLoad(benchmark::State& state, const char* baselineChild, double target,
+              bench::Clock clock = bench::Clock::Wall) {
     const std::string& path = bench::ArchivePath(state.range(0));
-    bench::PairTimer timer(state);
+    bench::PairTimer timer(state, clock);
     for (auto _ : state) {
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            timer.RecordBaseline(TimeInChild(baselineChild, path, state.range(0) * 5));
+            timer.RecordBaseline(TimeInChild(baselineChild, path, state.range(0) * 5, clock));
         };
         if (baselineFirst) baseline();
-        timer.RecordOperation(TimeInChild("time-load", path, state.range(0)));
+        timer.RecordOperation(TimeInChild("time-load", path, state.range(0), clock));
         if (!baselineFirst) baseline();
     }
     timer.Report(target);
 }
 
 void Load(benchmark::State& state) { TimeLoad(state, "time-floor", 2.0); }
+void LoadCpu(benchmark::State& state) {
+    TimeLoad(state, "time-floor", 2.0, bench::Clock::ThreadCpu);
+}
 void LoadVsGetline(benchmark::State& state) { TimeLoad(state, "time-split", 0); }
 
 // The floor for a durable save: the same bytes gathered in one buffer of
@@ -205,6 +226,7 @@ const bool registered = [] {
     bench::RegisterChild("time-split", TimeSplitChild);
     bench::RegisterChild("time-floor", TimeFloorChild);
     bench::RegisterPerSize("Load", Load);
+    bench::RegisterPerSize("LoadCpu", LoadCpu);
     bench::RegisterPerSize("LoadVsGetline", LoadVsGetline);
     bench::RegisterPerSize("Save", Save);
     return true;

@@ -62,8 +62,8 @@ void ReportMemory(benchmark::State& state, bool peak, double target) {
                      static_cast<double>(bench::FileSize(path)) / kMiB, target, "MiB");
 }
 
-void MemoryPeak(benchmark::State& state) { ReportMemory(state, true, 3.0); }
-void MemoryResident(benchmark::State& state) { ReportMemory(state, false, 2.0); }
+void MemoryPeak(benchmark::State& state) { ReportMemory(state, true, 1.3); }
+void MemoryResident(benchmark::State& state) { ReportMemory(state, false, 1.3); }
 
 const bool registered = [] {
     bench::RegisterChild("load-memory", LoadMemoryChild);

@@ -66,9 +66,8 @@ void PumpPending() {
 void FillArchive(int64_t n) {
     frame->archive.Clear();
     for (int64_t i = 0; i < n; ++i) {
-        Article a = bench::MakeArticle(static_cast<uint64_t>(i));
-        frame->archive.Append(std::move(a.link), std::move(a.title), std::move(a.description),
-                              std::move(a.creator), "enabled");
+        const bench::SyntheticArticle a = bench::MakeArticle(static_cast<uint64_t>(i));
+        frame->archive.Append(a.link, a.title, a.description, a.creator, "enabled");
     }
     frame->checkBoxLimit->SetValue(false);
     frame->editFilter->SetValue(wxEmptyString);
@@ -84,7 +83,7 @@ void FillArchiveMatching(int64_t total, int64_t matching) {
     frame->archive.Reserve(static_cast<size_t>(total));
     const int64_t every = total / matching;
     for (int64_t i = 0; i < total; ++i) {
-        Article a = bench::MakeArticle(static_cast<uint64_t>(i));
+        bench::SyntheticArticle a = bench::MakeArticle(static_cast<uint64_t>(i));
         std::string title(a.title);
         if (i % every == every - 1) title += " zebrafish";
         frame->archive.Append(std::string(a.link), std::move(title), std::string(a.description),

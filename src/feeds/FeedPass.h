@@ -24,6 +24,6 @@ public:
 
 private:
     using Key = std::pair<std::string, std::string>;  // link, title
-    static Key KeyOf(const Article& feed) { return {feed.link, feed.title}; }
+    static Key KeyOf(const Article& feed) { return {std::string(feed.link), std::string(feed.title)}; }
     std::map<Key, int> fetched;
 };

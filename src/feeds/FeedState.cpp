@@ -45,23 +45,23 @@ bool ParseTime(std::string_view text, int64_t& when) {
 
 }  // namespace
 
-FeedValidators FeedStates::ValidatorsOf(const std::string& address) const {
+FeedValidators FeedStates::ValidatorsOf(std::string_view address) const {
     auto it = records.find(address);
     return it == records.end() ? FeedValidators() : it->second.validators;
 }
 
-int64_t FeedStates::NotBefore(const std::string& address) const {
+int64_t FeedStates::NotBefore(std::string_view address) const {
     auto it = records.find(address);
     return it == records.end() ? 0 : it->second.notBefore;
 }
 
-void FeedStates::Store(const std::string& address, const FeedStateRecord& record) {
+void FeedStates::Store(std::string_view address, const FeedStateRecord& record) {
     if (address.empty() || !IsCleanField(address)) return;
     auto it = records.find(address);
     const bool empty = record.validators.empty() && record.notBefore == 0;
     if (it == records.end()) {
         if (empty) return;
-        records.emplace(address, record);
+        records.emplace(std::string(address), record);
     } else if (it->second == record) {
         return;
     } else if (empty) {
@@ -72,7 +72,7 @@ void FeedStates::Store(const std::string& address, const FeedStateRecord& record
     changed = true;
 }
 
-void FeedStates::SetValidators(const std::string& address, const FeedValidators& validators) {
+void FeedStates::SetValidators(std::string_view address, const FeedValidators& validators) {
     FeedStateRecord record;
     if (auto it = records.find(address); it != records.end()) record = it->second;
     record.validators = validators;
@@ -81,7 +81,7 @@ void FeedStates::SetValidators(const std::string& address, const FeedValidators&
     Store(address, record);
 }
 
-void FeedStates::SetNotBefore(const std::string& address, int64_t when) {
+void FeedStates::SetNotBefore(std::string_view address, int64_t when) {
     FeedStateRecord record;
     if (auto it = records.find(address); it != records.end()) record = it->second;
     record.notBefore = std::max<int64_t>(when, 0);

@@ -28,10 +28,10 @@ struct FeedStateRecord {
 // one full download.
 class FeedStates {
 public:
-    FeedValidators ValidatorsOf(const std::string& address) const;
-    int64_t NotBefore(const std::string& address) const;
-    void SetValidators(const std::string& address, const FeedValidators& validators);
-    void SetNotBefore(const std::string& address, int64_t when);
+    FeedValidators ValidatorsOf(std::string_view address) const;
+    int64_t NotBefore(std::string_view address) const;
+    void SetValidators(std::string_view address, const FeedValidators& validators);
+    void SetNotBefore(std::string_view address, int64_t when);
     // The feed now lives at to: what was known about from goes with it.
     void Move(const std::string& from, const std::string& to);
     // Forgets every address not in addresses (feeds removed from the list).
@@ -50,7 +50,7 @@ public:
     FileResult Save(const std::string& path);
 
 private:
-    void Store(const std::string& address, const FeedStateRecord& record);
-    std::map<std::string, FeedStateRecord> records;
+    void Store(std::string_view address, const FeedStateRecord& record);
+    std::map<std::string, FeedStateRecord, std::less<>> records;
     bool changed = false;
 };

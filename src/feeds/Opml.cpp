@@ -158,7 +158,7 @@ OpmlRead ReadOpml(std::string_view bytes) {
 OpmlImport AddOpmlFeeds(const std::vector<OpmlFeed>& found, ArticleList& feeds) {
     OpmlImport counts;
     std::set<std::string> listed;
-    for (const Article& feed : feeds.Items()) listed.insert(feed.link);
+    for (const Article& feed : feeds.Items()) listed.emplace(feed.link);
     for (const OpmlFeed& feed : found) {
         std::string address = Trimmed(feed.address);
         SanitiseField(address);

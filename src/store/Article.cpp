@@ -1,25 +1,109 @@
-// Article and ArticleList: the in-memory record list, its link index, and the
-// list file reader and writer.
+// Article and ArticleList: the in-memory record list, the blocks its fields
+// point into, its link index, and the list file reader and writer.
 #include "Article.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "TextLines.h"
 #include "standalones.h"
 
-Article::Article(std::string link_, std::string title_, std::string description_,
-                 std::string creator_, std::string state_)
-    : link(std::move(link_)),
-      title(std::move(title_)),
-      description(std::move(description_)),
-      creator(std::move(creator_)),
-      state(std::move(state_)) {}
+namespace {
 
-void ArticleList::Append(std::string link, std::string title, std::string description,
-                         std::string creator, std::string state) {
+// Texts nearly every record holds, shared by all lists rather than copied.
+// No saving writes into them: they hold no "|" and no line end.
+constexpr std::string_view kEnabled = "enabled";
+constexpr std::string_view kDisabled = "disabled";
+constexpr std::string_view kBlank = " ";
+
+constexpr size_t kMaxCopyBlock = 1 << 20;
+// A load reads this much at a time, each slice into a block of its own that
+// its records then point into.
+constexpr size_t kReadSlice = 8 << 20;
+
+// SanitiseField for a field held by a list. Only bytes the list copied can
+// hold a "|" or a line end, and those are its own to change.
+bool SanitiseStored(std::string_view field) {
+    const char* data = field.data();
+    const size_t size = field.size();
+    if (!std::memchr(data, '|', size) && !std::memchr(data, '\n', size) &&
+        !std::memchr(data, '\r', size))
+        return false;
+    char* bytes = const_cast<char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] == '|' || bytes[i] == '\n' || bytes[i] == '\r') bytes[i] = ' ';
+    return true;
+}
+
+}  // namespace
+
+std::string_view TextBlocks::Copy(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > spareBytes) {
+        if (text.size() > nextSize / 2) {
+            // A big field gets a block of its own; the spare end stays for the next ones.
+            char* own = NewBlock(text.size());
+            std::memcpy(own, text.data(), text.size());
+            return {own, text.size()};
+        }
+        spare = NewBlock(nextSize);
+        spareBytes = nextSize;
+        nextSize = std::min(nextSize * 2, kMaxCopyBlock);
+    }
+    char* at = spare;
+    std::memcpy(at, text.data(), text.size());
+    spare += text.size();
+    spareBytes -= text.size();
+    return {at, text.size()};
+}
+
+char* TextBlocks::NewBlock(size_t size) {
+    // Not zeroed: the pages are only touched as they are filled.
+    blocks.emplace_back(new char[size ? size : 1]);
+    return blocks.back().get();
+}
+
+void TextBlocks::Clear() {
+    blocks.clear();
+    spare = nullptr;
+    spareBytes = 0;
+    nextSize = 4096;
+}
+
+ArticleList::ArticleList(const ArticleList& other)
+    : savedPath(other.savedPath),
+      savedIdentity(other.savedIdentity),
+      savedCount(other.savedCount),
+      rewrite(other.rewrite) {
+    articles.reserve(static_cast<size_t>(other.GetCount()));
+    for (const Article& a : other.Items()) Append(a.link, a.title, a.description, a.creator, a.state);
+}
+
+ArticleList& ArticleList::operator=(const ArticleList& other) {
+    if (this != &other) *this = ArticleList(other);
+    return *this;
+}
+
+std::string_view ArticleList::Keep(std::string_view field) {
+    for (std::string_view common : {kEnabled, kDisabled, kBlank})
+        if (field == common) return common;
+    return text.Copy(field);
+}
+
+void ArticleList::Append(std::string_view link, std::string_view title,
+                         std::string_view description, std::string_view creator,
+                         std::string_view state) {
+    AppendViews(Article(Keep(link), Keep(title), Keep(description), Keep(creator), Keep(state)));
+}
+
+void ArticleList::AppendViews(const Article& record) {
     const uint64_t position = front + static_cast<uint64_t>(GetCount());
-    articles.emplace_back(std::move(link), std::move(title), std::move(description),
-                          std::move(creator), std::move(state));
+    articles.push_back(record);
     if (indexed) {
         auto [it, added] = index.try_emplace(articles.back().link, IndexEntry{position, 1});
         if (!added) ++it->second.count;
@@ -50,26 +134,26 @@ int ArticleList::Find(std::string_view link) const {
         return -1;
     }
     EnsureIndex();
-    auto it = index.find(std::string(link));
+    auto it = index.find(link);
     if (it == index.end()) return -1;
     return static_cast<int>(it->second.first - front);
 }
 
-int ArticleList::SetStateOf(std::string_view link, const char* state) {
+int ArticleList::SetStateOf(std::string_view link, std::string_view state) {
     const int i = Find(link);
     if (i >= 0) SetState(i, state);
     return i;
 }
 
-void ArticleList::SetState(int index, std::string state) {
-    std::string& current = articles[start + static_cast<size_t>(index)].state;
+void ArticleList::SetState(int index, std::string_view state) {
+    std::string_view& current = articles[start + static_cast<size_t>(index)].state;
     if (current == state) return;
-    current = std::move(state);
+    current = Keep(state);
     Touched(static_cast<size_t>(index));
 }
 
-int ArticleList::Disable(std::string_view link) { return SetStateOf(link, "disabled"); }
-int ArticleList::Enable(std::string_view link) { return SetStateOf(link, "enabled"); }
+int ArticleList::Disable(std::string_view link) { return SetStateOf(link, kDisabled); }
+int ArticleList::Enable(std::string_view link) { return SetStateOf(link, kEnabled); }
 
 int ArticleList::Remove(std::string_view link) {
     const int i = Find(link);
@@ -102,10 +186,14 @@ void ArticleList::TrimOldArticles(int limit) {
                 if (--it->second.count == 0) {
                     index.erase(it);
                 } else if (it->second.first == front + (i - start)) {
-                    // A later record shares this link: it becomes the first one.
+                    // A later record shares this link: it becomes the first
+                    // one, and its link the key.
                     for (size_t j = i + 1; j < articles.size(); ++j)
                         if (articles[j].link == articles[i].link) {
-                            it->second.first = front + (j - start);
+                            auto entry = index.extract(it);
+                            entry.key() = articles[j].link;
+                            entry.mapped().first = front + (j - start);
+                            index.insert(std::move(entry));
                             break;
                         }
                 }
@@ -118,10 +206,6 @@ void ArticleList::TrimOldArticles(int limit) {
         // One move of the survivors, however many records go.
         articles.erase(articles.begin(), articles.begin() + Live());
         start = 0;
-    } else {
-        // The dropped records give their text back now; their empty shells
-        // go with a later erase.
-        for (size_t i = start - drop; i < start; ++i) articles[i] = Article();
     }
 }
 
@@ -130,6 +214,7 @@ void ArticleList::Clear() {
     savedCount = 0;
     articles.clear();
     DropIndex();
+    text.Clear();
     start = 0;
     front = 0;
 }
@@ -155,17 +240,105 @@ bool AppendListLine(ArticleList& list, std::string_view line,
                     std::vector<std::string_view>& parts) {
     SplitFields(line, '|', parts);
     if (parts.size() == 5) {
-        list.Append(std::string(TrimRight(parts[0])), std::string(parts[1]),
-                    std::string(parts[2]), std::string(parts[3]),
-                    std::string(TrimRight(parts[4])));
+        list.Append(TrimRight(parts[0]), parts[1], parts[2], parts[3], TrimRight(parts[4]));
         return true;
     }
     if (parts.size() == 2) {
-        list.Append(std::string(TrimRight(parts[0])), std::string(TrimRight(parts[1])),
-                    " ", " ", " ");
+        list.Append(TrimRight(parts[0]), TrimRight(parts[1]), kBlank, kBlank, kBlank);
         return true;
     }
     return false;
+}
+
+namespace {
+
+// Closes a file descriptor on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser() { close(fd); }
+};
+
+}  // namespace
+
+bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved,
+                            size_t& tornBytes) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const FdCloser closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const size_t expected = static_cast<size_t>(st.st_size);
+    std::vector<std::string_view> parts;
+    const auto addLine = [&](std::string_view line) {
+        SplitFields(line, '|', parts);
+        if (parts.size() == 5) {
+            AppendViews(Article(TrimRight(parts[0]), parts[1], parts[2], parts[3],
+                                TrimRight(parts[4])));
+        } else if (parts.size() == 2) {
+            AppendViews(Article(TrimRight(parts[0]), TrimRight(parts[1]), kBlank, kBlank, kBlank));
+        } else {
+            asSaved = false;
+            return;
+        }
+        asSaved = asSaved && WritesBackAsIs(line, parts);
+    };
+    size_t done = 0;  // bytes read so far
+    std::string_view carry;  // the unfinished line at the end of the last block
+    for (bool first = true;; first = false) {
+        // The next slice of the file, behind the line the last one cut short.
+        const size_t want = done < expected ? std::min(kReadSlice, expected - done + 1)
+                                            : kReadSlice / 8;
+        const size_t size = carry.size() + want;
+        char* block = text.NewBlock(size);
+        if (!carry.empty()) std::memcpy(block, carry.data(), carry.size());
+        size_t filled = carry.size();
+        bool atEnd = false;
+        while (filled < size) {
+            const ssize_t n = read(fd, block + filled, size - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            filled += static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
+        }
+        std::string_view data(block, filled);
+        if (first && data.substr(0, 3) == "\xEF\xBB\xBF") {
+            data.remove_prefix(3);
+            asSaved = false;  // the mark is not written back
+        }
+        const size_t lastEnd = data.rfind('\n');
+        const std::string_view lines = data.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+        if (!IsPlainUtf8(lines)) return false;
+        for (size_t at = 0; at < lines.size();) {
+            const size_t end = lines.find('\n', at);
+            addLine(lines.substr(at, end - at));
+            at = end + 1;
+        }
+        if (first && done < expected && GetCount() > 0) {
+            // The first slice tells how long lines are: one allocation for the records.
+            const double perByte = static_cast<double>(GetCount()) / static_cast<double>(done);
+            Reserve(static_cast<size_t>(perByte * static_cast<double>(expected) * 1.02) + 16);
+        }
+        carry = data.substr(lines.size());
+        if (atEnd) break;
+    }
+    if (!carry.empty()) {
+        // A last line without a line end is never written back as it stands.
+        asSaved = false;
+        if (lastLine == LastLine::DropTorn) {
+            // Dropped unread, as ReadLines drops it, even when the cut fell
+            // inside a character: only a "\r" would make it more than one line.
+            if (carry.find('\r') != std::string_view::npos) return false;
+            tornBytes = carry.size();
+        } else {
+            if (!IsPlainUtf8(carry)) return false;
+            addLine(carry);
+        }
+    }
+    return true;
 }
 
 LoadResult ArticleList::Load(wxString path, LastLine lastLine) {
@@ -174,34 +347,44 @@ LoadResult ArticleList::Load(wxString path, LastLine lastLine) {
     const std::string file(path.fn_str());
     // The identity before the read: a change made meanwhile then shows at the next save.
     const std::optional<FileIdentity> identity = IdentityOf(file);
-    std::vector<std::string_view> parts;
     int damaged = 0;
     bool asSaved = true;  // every line is a record as a save writes it
-    ReadOptions options;
-    options.dropUnterminatedLastLine = lastLine == LastLine::DropTorn;
-    const ReadResult read = ReadLines(
-        file,
-        [&](std::string_view line) {
-            if (line.find('\0') != std::string_view::npos) {
-                ++damaged;
-                asSaved = false;
-                return;
-            }
-            asSaved = AppendListLine(fresh, line, parts) && asSaved && WritesBackAsIs(line, parts);
-        },
-        options);
-    switch (read.status) {
-        case ReadStatus::Missing: return {LoadStatus::Missing, 0, {}};
-        case ReadStatus::Unreadable: return {LoadStatus::Unreadable, 0, read.error};
-        case ReadStatus::Read: break;
+    size_t tornBytes = 0;
+    // Nearly every archive is plain UTF-8 and taken as read; any other file
+    // (or one that cannot be read) goes through ReadLines, copied.
+    if (!fresh.LoadPlain(file, lastLine, asSaved, tornBytes)) {
+        fresh = ArticleList();
+        asSaved = true;
+        tornBytes = 0;
+        std::vector<std::string_view> parts;
+        ReadOptions options;
+        options.dropUnterminatedLastLine = lastLine == LastLine::DropTorn;
+        const ReadResult read = ReadLines(
+            file,
+            [&](std::string_view line) {
+                if (line.find('\0') != std::string_view::npos) {
+                    ++damaged;
+                    asSaved = false;
+                    return;
+                }
+                asSaved = AppendListLine(fresh, line, parts) && asSaved && WritesBackAsIs(line, parts);
+            },
+            options);
+        switch (read.status) {
+            case ReadStatus::Missing: return {LoadStatus::Missing, 0, {}};
+            case ReadStatus::Unreadable: return {LoadStatus::Unreadable, 0, read.error};
+            case ReadStatus::Read: break;
+        }
+        asSaved = asSaved && read.plain;
+        if (options.dropUnterminatedLastLine) tornBytes = read.unterminatedBytes;
     }
     *this = std::move(fresh);
     savedPath = file;
     savedIdentity = identity.value_or(FileIdentity());
     savedCount = static_cast<size_t>(GetCount());
-    rewrite = !asSaved || !read.plain || !identity;
+    rewrite = !asSaved || !identity;
     LoadResult result{damaged ? LoadStatus::Damaged : LoadStatus::Loaded, damaged, {}};
-    if (options.dropUnterminatedLastLine) result.tornBytes = read.unterminatedBytes;
+    result.tornBytes = tornBytes;
     return result;
 }
 
@@ -215,10 +398,10 @@ FileResult ArticleList::Save(wxString path) {
     std::string lines;
     for (size_t i = savedCount; i < count; ++i) {
         Article& a = articles[start + i];
-        if (SanitiseField(a.link) && indexed) DropIndex();
-        SanitiseField(a.title);
-        SanitiseField(a.description);
-        SanitiseField(a.creator);
+        if (SanitiseStored(a.link) && indexed) DropIndex();
+        SanitiseStored(a.title);
+        SanitiseStored(a.description);
+        SanitiseStored(a.creator);
         WriteLine(a, lines);
     }
     const AppendResult appended = AppendToFile(file, lines, savedIdentity);
@@ -266,12 +449,12 @@ void ArticleList::WriteLine(const Article& a, std::string& out) {
 
 bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {
     Article& a = articles[start + static_cast<size_t>(index)];
-    const bool linkChanged = SanitiseField(a.link);
+    const bool linkChanged = SanitiseStored(a.link);
     // A changed link is filed under its old text; the first one empties the index.
     if (linkChanged && indexed) DropIndex();
-    SanitiseField(a.title);
-    SanitiseField(a.description);
-    SanitiseField(a.creator);
+    SanitiseStored(a.title);
+    SanitiseStored(a.description);
+    SanitiseStored(a.creator);
     out.Write(a.link);
     out.Write("|");
     out.Write(a.title);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,26 +14,49 @@
 
 #include "SafeFile.h"
 
-// The fields hold UTF-8 bytes exactly as they stand in the list file. Keeping
-// them as bytes rather than wxString (four bytes a character here) keeps a
-// large archive lean, and keeps bytes that are not valid UTF-8 unchanged
-// from load to save. ToWx/ToUtf8 in standalones.h convert at the edges.
+// The fields are views of UTF-8 bytes exactly as they stand in the list
+// file, held by the ArticleList the record belongs to: a record is valid
+// while its list lives and until the list is assigned, cleared or loaded.
+// Views keep a large archive lean (its records point into the bytes read
+// from the file, one allocation per block instead of five per record) and
+// keep bytes that are not valid UTF-8 unchanged from load to save. ToWx/
+// ToUtf8 in standalones.h convert at the edges; code that keeps a record
+// beyond its list's changes keeps a copy (ArticleList::Append to its own list).
 class Article {
 public:
     Article() = default;
-    Article(std::string link, std::string title, std::string description,
-            std::string creator, std::string state);
+    Article(std::string_view link, std::string_view title, std::string_view description,
+            std::string_view creator, std::string_view state)
+        : link(link), title(title), description(description), creator(creator), state(state) {}
     virtual ~Article() = default;
     Article(const Article&) = default;
     Article(Article&&) noexcept = default;
     Article& operator=(const Article&) = default;
     Article& operator=(Article&&) noexcept = default;
 
-    std::string link;
-    std::string title;
-    std::string description;
-    std::string creator;
-    std::string state;
+    std::string_view link;
+    std::string_view title;
+    std::string_view description;
+    std::string_view creator;
+    std::string_view state;
+};
+
+// The bytes a list's records point into: the blocks a file was read into
+// and the blocks that appended fields are copied to. A block never moves or
+// shrinks while it is held; all of them go together.
+class TextBlocks {
+public:
+    // A copy of text in the blocks.
+    std::string_view Copy(std::string_view text);
+    // A fresh block of size bytes, for a file to be read into.
+    char* NewBlock(size_t size);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* spare = nullptr;  // the unused end of the last block Copy filled
+    size_t spareBytes = 0;
+    size_t nextSize = 4096;  // grows to kMaxCopyBlock as a list grows
 };
 
 enum class LoadStatus {
@@ -82,13 +106,15 @@ class ArticleList {
 public:
     ArticleList() = default;
     virtual ~ArticleList() = default;
-    ArticleList(const ArticleList&) = default;
-    ArticleList& operator=(const ArticleList&) = default;
+    // A copy owns copies of the bytes: saving sanitises fields in place.
+    ArticleList(const ArticleList& other);
+    ArticleList& operator=(const ArticleList& other);
     ArticleList(ArticleList&&) = default;
     ArticleList& operator=(ArticleList&&) = default;
 
-    void Append(std::string link, std::string title, std::string description,
-                std::string creator, std::string state);
+    // The fields are copied into the list.
+    void Append(std::string_view link, std::string_view title, std::string_view description,
+                std::string_view creator, std::string_view state);
     int GetCount() const { return static_cast<int>(articles.size() - start); }
     int Find(std::string_view link) const;
     int Disable(std::string_view link);
@@ -114,7 +140,7 @@ public:
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
     // State is the one field other code changes in place (recall, the page);
     // it is not part of the index.
-    void SetState(int index, std::string state);
+    void SetState(int index, std::string_view state);
 
 private:
     struct IndexEntry {
@@ -122,9 +148,13 @@ private:
         uint32_t count;  // records with this link
     };
 
+    // Appends a record whose fields already point into blocks.
+    void AppendViews(const Article& record);
+    std::string_view Keep(std::string_view text);
+    bool LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved, size_t& tornBytes);
     void EnsureIndex() const;
     void DropIndex() const;
-    int SetStateOf(std::string_view link, const char* state);
+    int SetStateOf(std::string_view link, std::string_view state);
     // Record index (live position) changed or went: the file's copy of it is stale.
     void Touched(size_t index) {
         if (index < savedCount) rewrite = true;
@@ -138,12 +168,15 @@ private:
     // advances start, and the dead prefix is erased once it is half the
     // vector, so trimming costs O(1) per record instead of moving them all.
     std::vector<Article> articles;
+    TextBlocks text;
     size_t start = 0;
     // Absolute position of the first live record: records trimmed from the
     // front only advance it, so the positions in the index stay valid.
     uint64_t front = 0;
     mutable bool indexed = false;
-    mutable std::unordered_map<std::string, IndexEntry> index;
+    // Keyed by views of the first record's link: a link sanitised in place
+    // changes its bytes, so that drops the index.
+    mutable std::unordered_map<std::string_view, IndexEntry> index;
 
     // The file at savedPath, while its identity is still savedIdentity,
     // holds the first savedCount live records exactly as a whole save would

@@ -121,6 +121,36 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+bool IsPlainUtf8(std::string_view bytes) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    // Whether some byte of x is zero, for a whole word at once.
+    const auto hasZeroByte = [](uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            uint64_t block;
+            std::memcpy(&block, bytes.data() + i, 8);
+            if ((block & kHighs) == 0 && !hasZeroByte(block) && !hasZeroByte(block ^ (kOnes * '\r'))) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0 || c == '\r') return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t n = DecodeUtf8(bytes, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string_view Utf8Line(std::string_view line, std::string& scratch) {
     if (IsValidUtf8(line)) return line;
     scratch.clear();

@@ -41,6 +41,9 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
 
 // True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
+// True when bytes are well-formed UTF-8 holding no NUL and no "\r": lines
+// that ReadLines would pass on exactly as they stand, split at "\n" alone.
+bool IsPlainUtf8(std::string_view bytes);
 
 // line itself when it is valid UTF-8; otherwise line decoded as Latin-1
 // into scratch, as the toolkit's automatic conversion reads a file that is

@@ -127,7 +127,7 @@ void QuillaneFrame::StartFetches(const ArticleList& list) {
     passFetches.clear();
     for (const Article& feed : list.Items()) {
         if (IsSillyAddress(feed.link) || IsWaiting(feed)) continue;
-        passFetches.emplace(std::make_pair(feed.link, feed.title),
+        passFetches.emplace(std::make_pair(std::string(feed.link), std::string(feed.title)),
                             passFetcher->Add(FetchRequestFor(feed)));
     }
 }
@@ -146,7 +146,7 @@ bool QuillaneFrame::AwaitFetch(const Article& feed, FeedFetch& fetch) {
         fetcher = own.get();
     }
     int id = -1;
-    auto queued = passFetches.find(std::make_pair(feed.link, feed.title));
+    auto queued = passFetches.find(std::make_pair(std::string(feed.link), std::string(feed.title)));
     if (fetcher == passFetcher.get() && queued != passFetches.end()) {
         id = queued->second;
         passFetches.erase(queued);
@@ -164,7 +164,12 @@ bool QuillaneFrame::AwaitFetch(const Article& feed, FeedFetch& fetch) {
     return true;
 }
 
-void QuillaneFrame::FetchSingleFeed(Article feed) {
+void QuillaneFrame::FetchSingleFeed(Article listed) {
+    // The feed list may change (or be replaced) while events get through
+    // during the fetch: the feed's fields are kept in a list of its own.
+    ArticleList own;
+    own.Append(listed.link, listed.title, listed.description, listed.creator, listed.state);
+    const Article& feed = own[0];
     const wxString name = ToWx(feed.title);
     const wxString address = ToWx(feed.link);
     Debug(wxT("Updating ") + name + wxT(" ..."), 0);
@@ -251,9 +256,9 @@ void QuillaneFrame::FetchSingleFeed(Article feed) {
     } else {
         Debug(wxT("Unchanged since the last update."), 0);
     }
-    std::string kept = feed.link;
+    std::string kept(feed.link);
     if (!download.movedTo.empty() && download.movedTo != feed.link) {
-        FeedMovedPermanently(feed.link, download.movedTo);
+        FeedMovedPermanently(kept, download.movedTo);
         kept = download.movedTo;
     }
     feedStates.SetNotBefore(kept, 0);
@@ -309,7 +314,7 @@ void QuillaneFrame::LoadFeedStates() { feedStates = FeedStates::Load(kFeedStateP
 void QuillaneFrame::SaveFeedStates() {
     // Only the listed feeds are worth keeping.
     std::vector<std::string> listed;
-    for (const Article& feed : feeds.Items()) listed.push_back(feed.link);
+    for (const Article& feed : feeds.Items()) listed.emplace_back(feed.link);
     feedStates.KeepOnly(listed);
     if (!feedStates.Changed()) return;
     const FileResult saved = feedStates.Save(kFeedStatePath);

@@ -30,7 +30,8 @@ std::vector<std::string> Rows(const std::string& body, const std::string& addres
     MergeFeedItems(found.items, archive, nullptr);
     std::vector<std::string> rows;
     for (const Article& a : archive.Items())
-        rows.push_back(a.link + " | " + a.title + " | " + a.description + " | " + a.creator);
+        rows.push_back(std::string(a.link) + " | " + std::string(a.title) + " | " +
+                       std::string(a.description) + " | " + std::string(a.creator));
     return rows;
 }
 

@@ -22,8 +22,11 @@ std::vector<std::string> Pass(ArticleList feeds, Change change) {
     std::vector<std::string> order;
     FeedPassProgress progress;
     for (int i; (i = progress.Next(feeds)) >= 0 && order.size() < 20;) {
-        const Article feed = feeds[i];
-        order.push_back(feed.title);
+        // A record views its list's bytes: the feed is kept in a list of its own.
+        ArticleList fetched;
+        fetched.Append(feeds[i].link, feeds[i].title, " ", " ", " ");
+        const Article& feed = fetched[0];
+        order.emplace_back(feed.title);
         change(feeds, static_cast<int>(order.size()));
         progress.Fetched(feed);
     }
@@ -74,7 +77,7 @@ TEST(FeedPass, AFeedWhoseAddressMovesWhileFetchedIsNotFetchedAgain) {
     std::vector<std::string> order;
     for (int i; (i = progress.Next(feeds)) >= 0 && order.size() < 10;) {
         const Article feed = feeds[i];
-        order.push_back(feed.link);
+        order.emplace_back(feed.link);
         progress.Fetched(feed);
         if (feed.link != "http://x/a") continue;
         // A permanent redirect rewrites every line of the old address.

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> Lines(const ArticleList& feeds) {
     std::vector<std::string> lines;
-    for (const Article& f : feeds.Items()) lines.push_back(f.link + "|" + f.title);
+    for (const Article& f : feeds.Items()) lines.push_back(std::string(f.link) + "|" + std::string(f.title));
     return lines;
 }
 

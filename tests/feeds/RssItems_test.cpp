@@ -33,8 +33,9 @@ int Merge(const std::string& body, const std::string& feedName, ArticleList& arc
 std::vector<std::string> Rows(const ArticleList& list) {
     std::vector<std::string> rows;
     for (const Article& a : list.Items())
-        rows.push_back(a.link + " | " + a.title + " | " + a.description + " | " + a.creator +
-                       " | " + a.state);
+        rows.push_back(std::string(a.link) + " | " + std::string(a.title) + " | " +
+                       std::string(a.description) + " | " + std::string(a.creator) + " | " +
+                       std::string(a.state));
     return rows;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> LinksOf(const ArticleList& list) {
     std::vector<std::string> out;
-    for (const Article& a : list.Items()) out.push_back(a.link);
+    for (const Article& a : list.Items()) out.emplace_back(a.link);
     return out;
 }
 

@@ -17,7 +17,7 @@ ArticleList ListOf(const std::vector<std::string>& links) {
 
 std::vector<std::string> LinksOf(const ArticleList& list) {
     std::vector<std::string> out;
-    for (const Article& a : list.Items()) out.push_back(a.link);
+    for (const Article& a : list.Items()) out.emplace_back(a.link);
     return out;
 }
 
@@ -155,7 +155,11 @@ class ArticleListTrimRun : public testing::TestWithParam<TrimRunCase> {};
 TEST_P(ArticleListTrimRun, MatchesAPlainVector) {
     const TrimRunCase& c = GetParam();
     ArticleList list;
-    std::vector<Article> model;
+    // Records of its own: an Article only views the bytes of its list.
+    struct Record {
+        std::string link, title, description, creator, state;
+    };
+    std::vector<Record> model;
     const auto modelFind = [&](const std::string& link) {
         for (size_t i = 0; i < model.size(); ++i)
             if (model[i].link == link) return static_cast<int>(i);
@@ -166,7 +170,7 @@ TEST_P(ArticleListTrimRun, MatchesAPlainVector) {
         const std::string link = "l" + std::to_string(step % c.distinctLinks);
         const std::string title = "t" + std::to_string(step);
         list.Append(link, title, "d", "c", "enabled");
-        model.emplace_back(link, title, "d", "c", "enabled");
+        model.push_back({link, title, "d", "c", "enabled"});
         list.TrimOldArticles(c.limit);
         if (static_cast<int>(model.size()) > c.limit)
             model.erase(model.begin(), model.end() - c.limit);

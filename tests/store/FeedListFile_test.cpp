@@ -15,7 +15,7 @@ using FeedList = TempDirTest;
 
 std::vector<std::string> Names(const ArticleList& feeds) {
     std::vector<std::string> names;
-    for (const Article& a : feeds.Items()) names.push_back(a.title);
+    for (const Article& a : feeds.Items()) names.emplace_back(a.title);
     return names;
 }
 

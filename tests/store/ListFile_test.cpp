@@ -18,7 +18,8 @@ using Record = std::array<std::string, 5>;
 std::vector<Record> RecordsOf(const ArticleList& list) {
     std::vector<Record> out;
     for (const Article& a : list.Items())
-        out.push_back({a.link, a.title, a.description, a.creator, a.state});
+        out.push_back({std::string(a.link), std::string(a.title), std::string(a.description),
+                       std::string(a.creator), std::string(a.state)});
     return out;
 }
 

@@ -41,7 +41,7 @@ protected:
     wxString Text() { return PageText(Html()); }
     std::string State(const std::string& link) {
         const int i = frame->archive.Find(link);
-        return i < 0 ? "(absent)" : frame->archive[i].state;
+        return i < 0 ? "(absent)" : std::string(frame->archive[i].state);
     }
     // The article links on the page, from the "[more]" links.
     std::vector<wxString> Rows() {
