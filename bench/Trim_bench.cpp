@@ -1,10 +1,14 @@
 // ArticleList::TrimOldArticles keeping the newest hundredth of the archive
 // (1,000,000 -> 10,000, as when the limit is set low): against one erase of
 // the same front range of a plain vector, with and without the link index
-// built (start-up trims before any lookup, a refilter after an update), and
-// against the same trim on a tenth of the archive, which a linear trim costs
-// a tenth of.
+// built (start-up trims before any lookup, a refilter after an update; with
+// the index, the plain vector's side drops a hash index of the same links
+// too), and against the same trim on a tenth of the archive, which a linear
+// trim costs a tenth of.
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -40,8 +44,32 @@ void TrimAgainstPlainErase(benchmark::State& state, bool indexed) {
     for (auto _ : state) {
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            std::vector<Article> plain(archive.Items().begin(), archive.Items().end());
-            timer.Baseline([&] { plain.erase(plain.begin(), plain.begin() + drop); });
+            // A copy of records and text, as the list's side copies the list:
+            // the records then meet the trim as cold in the cache on both sides.
+            std::vector<std::string> text;
+            std::vector<Article> plain;
+            plain.reserve(archive.Items().size());
+            text.reserve(archive.Items().size());
+            for (const Article& a : archive.Items()) {
+                text.emplace_back(std::string(a.link) + std::string(a.title) +
+                                  std::string(a.description) + std::string(a.creator));
+                const std::string_view t = text.back();
+                plain.emplace_back(t.substr(0, a.link.size()),
+                                   t.substr(a.link.size(), a.title.size()),
+                                   t.substr(a.link.size() + a.title.size(), a.description.size()),
+                                   t.substr(t.size() - a.creator.size()), a.state);
+            }
+            // The index a plain list would keep for the same lookups: trimming
+            // most of the list drops it, as the list's own trim does.
+            std::unordered_map<std::string_view, size_t> index;
+            if (indexed) {
+                index.reserve(plain.size());
+                for (size_t i = 0; i < plain.size(); ++i) index.emplace(plain[i].link, i);
+            }
+            timer.Baseline([&] {
+                plain.erase(plain.begin(), plain.begin() + drop);
+                index.clear();
+            });
         };
         if (baselineFirst) baseline();
         TimeTrim(timer, archive, archive.GetCount(), false, indexed);
