@@ -1,15 +1,27 @@
-// The work of FilterAndShow without the window, with the default settings
-// (include "quantum|magnet+spin", reject "updated", all three fields): the
-// archive filtered into the list of shown articles, the page built and
-// converted to the toolkit's string. The baseline is one pass over the same
-// enabled articles that lower-cases the same text (ASCII only) into one
-// buffer and searches it for the same words with std::string::find. The
-// list, the page and its text are reused from one run to the next, as the
-// frame reuses its members.
+// The work of FilterAndShow without the window: the archive filtered into the
+// list of shown articles, the page built and converted to the toolkit's
+// string. The baseline is one pass over the same enabled articles that
+// lower-cases the same fields through a 256-entry table into one buffer and
+// searches it for the same words with memmem. The page and its text are
+// reused from one run to the next, as the frame reuses its members.
+//
+// Rows: FilterAndPage (the default settings, include "quantum|magnet+spin",
+// reject "updated"), NewSearch (a new include expression typed into an
+// up-to-date filter), and the clicks on the page with 1,000 rows shown out
+// of 1,000,000 articles against the same clicks out of 2,000: a disable, an
+// undo, and a focus change with nothing changed.
+#include <array>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
+#include <string.h>
+
+#include "ArchiveGenerator.h"
 #include "ArticleFilter.h"
 #include "BenchSupport.h"
+#include "LiveFilter.h"
 #include "PageBuilder.h"
 #include "standalones.h"
 
@@ -22,25 +34,46 @@ FilterSettings Defaults() {
     return s;
 }
 
+// An expression as the baseline reads it: alternatives of terms, already
+// lower-case.
+using PlainExpression = std::vector<std::vector<std::string>>;
+
+const std::array<char, 256> kLower = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return t;
+}();
+
 void AppendLower(std::string& out, std::string_view field) {
     out.push_back('|');
-    for (char c : field) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    const size_t at = out.size();
+    out.resize(at + field.size());
+    char* dst = &out[at];
+    for (char c : field) *dst++ = kLower[static_cast<unsigned char>(c)];
 }
 
-size_t PlainPass(const ArticleList& archive) {
+bool Satisfied(const std::string& text, const PlainExpression& expression) {
+    for (const auto& alternative : expression) {
+        bool all = true;
+        for (const std::string& term : alternative)
+            all = all && memmem(text.data(), text.size(), term.data(), term.size()) != nullptr;
+        if (all) return true;
+    }
+    return false;
+}
+
+size_t PlainPass(const ArticleList& archive, const PlainExpression& include,
+                 const PlainExpression& reject) {
     std::string text;
+    text.reserve(4096);
     size_t matches = 0;
-    for (int i = 0; i < archive.GetCount(); ++i) {
-        const Article& a = archive[i];
+    for (const Article& a : archive.Items()) {
         if (a.state != "enabled") continue;
         text.clear();
         AppendLower(text, a.title);
         AppendLower(text, a.description);
         AppendLower(text, a.creator);
-        const bool include = text.find("quantum") != std::string::npos ||
-                             (text.find("magnet") != std::string::npos &&
-                              text.find("spin") != std::string::npos);
-        if (include && text.find("updated") == std::string::npos) ++matches;
+        if (Satisfied(text, include) && !Satisfied(text, reject)) ++matches;
     }
     return matches;
 }
@@ -48,6 +81,7 @@ size_t PlainPass(const ArticleList& archive) {
 void FilterAndPage(benchmark::State& state) {
     const ArticleList& archive = bench::LoadedArchive(state.range(0));
     const FilterSettings settings = Defaults();
+    const PlainExpression include{{"quantum"}, {"magnet", "spin"}}, reject{{"updated"}};
     bench::PairTimer timer(state, bench::Clock::ThreadCpu);
     size_t plainMatches = 0;
     // Kept between runs, as the frame keeps its members.
@@ -56,7 +90,9 @@ void FilterAndPage(benchmark::State& state) {
     wxString pageText;
     for (auto _ : state) {
         const bool baselineFirst = timer.BaselineFirst();
-        auto baseline = [&] { timer.Baseline([&] { plainMatches = PlainPass(archive); }); };
+        auto baseline = [&] {
+            timer.Baseline([&] { plainMatches = PlainPass(archive, include, reject); });
+        };
         if (baselineFirst) baseline();
         size_t pageLength = 0;
         timer.Operation([&] {
@@ -66,8 +102,8 @@ void FilterAndPage(benchmark::State& state) {
             pageLength = pageText.length();
         });
         if (!baselineFirst) baseline();
-        // The synthetic text folds the same in ASCII and in full, so both
-        // sides must agree on every article.
+        // The words fold the same in ASCII and in full, so both sides must
+        // agree on every article.
         if (static_cast<size_t>(filtered.GetCount()) != plainMatches || pageLength == 0)
             throw std::runtime_error("filter and plain pass disagree");
     }
@@ -75,8 +111,147 @@ void FilterAndPage(benchmark::State& state) {
     timer.Report(3.0);
 }
 
+// A name and places typed as a new search, two in turn so that each run
+// really searches anew. Their letters fold the same in ASCII and in full.
+void NewSearch(benchmark::State& state) {
+    const ArticleList& archive = bench::LoadedArchive(state.range(0));
+    const char* const typed[2] = {"Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard",
+                                  "Poincar\xC3\xA9+N\xC3\xA9" "el+S\xC3\xB8ren"};
+    const PlainExpression plain[2] = {
+        {{"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard"}},
+        {{"poincar\xC3\xA9", "n\xC3\xA9" "el", "s\xC3\xB8ren"}}};
+    LiveFilter live(archive);
+    live.Update(Defaults());
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    std::string pageBytes;
+    wxString pageText;
+    size_t plainMatches = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        FilterSettings settings = Defaults();
+        settings.include = typed[turn];
+        settings.reject.clear();
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            timer.Baseline([&] { plainMatches = PlainPass(archive, plain[turn], {}); });
+        };
+        if (baselineFirst) baseline();
+        timer.Operation([&] {
+            live.Update(settings);
+            BuildPage(pageBytes, live, archive.GetCount(), false, "me@example.org");
+            ToWx(pageBytes, pageText);
+        });
+        if (!baselineFirst) baseline();
+        if (static_cast<size_t>(live.GetCount()) != plainMatches || pageText.empty())
+            throw std::runtime_error("new search and plain pass disagree");
+        state.counters["rows"] = live.GetCount();
+        turn = 1 - turn;
+    }
+    timer.Report(1.5);
+}
+
+// count enabled articles of which every `every`-th, and only those, carries
+// a word the generator never writes: the rows of the page.
+std::unique_ptr<ArticleList> MarkedArchive(int count, int every) {
+    auto archive = std::make_unique<ArticleList>();
+    archive->Reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Article a = bench::MakeArticle(static_cast<uint64_t>(i));
+        if (i % every == every - 1) a.title += " zeolite";
+        archive->Append(std::move(a.link), std::move(a.title), std::move(a.description),
+                        std::move(a.creator), "enabled");
+    }
+    return archive;
+}
+
+FilterSettings Marked() {
+    FilterSettings s;
+    s.include = "zeolite";
+    return s;
+}
+
+// The page of a click: a thousand rows either way.
+struct ClickPage {
+    explicit ClickPage(int count, int every)
+        : archive(MarkedArchive(count, every)), live(*archive) {
+        live.Update(Marked());
+        if (live.GetCount() != 1000) throw std::runtime_error("marked archive has the wrong rows");
+    }
+    void Show(bool offerUndo) {
+        BuildPage(pageBytes, live, archive->GetCount(), offerUndo, "me@example.org");
+        ToWx(pageBytes, pageText);
+    }
+    std::unique_ptr<ArticleList> archive;
+    LiveFilter live;
+    std::string pageBytes;
+    wxString pageText;
+};
+
+enum class Click { Disable, Undo, Focus };
+
+void TimeClick(bench::PairTimer& timer, ClickPage& page, Click click, bool asBaseline) {
+    const std::string link = page.live[500].link;
+    auto disable = [&] {
+        page.live.Disabled(page.archive->Disable(link));
+        page.Show(true);
+    };
+    auto undo = [&] {
+        page.live.Enabled(page.archive->Enable(link));
+        page.Show(false);
+    };
+    // A focus change asks the filter with the controls' settings; nothing
+    // changed, so no page is built. A thousand of them, to time something.
+    const FilterSettings controls = Marked();
+    auto focus = [&] {
+        for (int i = 0; i < 1000; ++i)
+            if (page.live.Update(controls)) throw std::runtime_error("focus changed the rows");
+    };
+    auto timed = [&](auto&& f) {
+        if (asBaseline) timer.Baseline(f);
+        else timer.Operation(f);
+    };
+    switch (click) {
+        case Click::Disable:
+            timed(disable);
+            undo();
+            break;
+        case Click::Undo:
+            disable();
+            timed(undo);
+            break;
+        case Click::Focus:
+            timed(focus);
+            break;
+    }
+    if (page.live.GetCount() != 1000) throw std::runtime_error("click lost a row");
+}
+
+void ClickAgainstSmallArchive(benchmark::State& state, Click click) {
+    bench::ReleaseLoadedArchive();
+    ClickPage large(static_cast<int>(state.range(0)), static_cast<int>(state.range(0) / 1000));
+    ClickPage small(2000, 2);
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    for (auto _ : state) {
+        const bool baselineFirst = timer.BaselineFirst();
+        if (baselineFirst) TimeClick(timer, small, click, true);
+        TimeClick(timer, large, click, false);
+        if (!baselineFirst) TimeClick(timer, small, click, true);
+    }
+    // The work is the rows', not the archive's: no slower than with 2,000
+    // articles, give or take the noise.
+    timer.Report(1.2);
+}
+
+void DisableClick(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Disable); }
+void UndoClick(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Undo); }
+void FocusUnchanged(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Focus); }
+
 const bool registered = [] {
     bench::RegisterPerSize("FilterAndPage", FilterAndPage);
+    bench::RegisterPerSize("NewSearch", NewSearch, {1000000}, 4);
+    bench::RegisterPerSize("DisableClick", DisableClick, {1000000}, 15);
+    bench::RegisterPerSize("UndoClick", UndoClick, {1000000}, 15);
+    bench::RegisterPerSize("FocusUnchanged", FocusUnchanged, {1000000}, 15);
     return true;
 }();
 

@@ -72,6 +72,25 @@ void FillArchive(int64_t n) {
     frame->checkBoxLimit->SetValue(false);
     frame->editFilter->SetValue(wxEmptyString);
     frame->editReject->SetValue(wxEmptyString);
+    // The archive changed behind the frame's back.
+    frame->filtered.Invalidate();
+}
+
+// total records of which `matching`, spread evenly, carry a word that no
+// generated text holds and that the include expression asks for.
+void FillArchiveMatching(int64_t total, int64_t matching) {
+    FillArchive(0);
+    frame->archive.Reserve(static_cast<size_t>(total));
+    const int64_t every = total / matching;
+    for (int64_t i = 0; i < total; ++i) {
+        Article a = bench::MakeArticle(static_cast<uint64_t>(i));
+        std::string title(a.title);
+        if (i % every == every - 1) title += " zebrafish";
+        frame->archive.Append(std::string(a.link), std::move(title), std::string(a.description),
+                              std::string(a.creator), "enabled");
+    }
+    frame->editFilter->SetValue(wxT("zebrafish"));
+    frame->filtered.Invalidate();
 }
 
 // The longest wait the user should notice, from an action to the page drawn.
@@ -125,6 +144,7 @@ void PageWindow(benchmark::State& state) {
     FillArchive(rows);
     double fastest = 1e9;
     for (auto _ : state) {
+        frame->filtered.Invalidate();  // filter again each time: nothing changed
         PumpPending();
         const double start = bench::Now(bench::Clock::Wall);
         ShowAndPaint();
@@ -177,18 +197,31 @@ void ShowPage(benchmark::State& state) {
     ReportLatency(state, times);
 }
 
-// The point of the window where the first row in view has its disable link.
-wxPoint DisableLinkOfFirstRowInView() {
-    const size_t item = std::max<size_t>(Page()->GetVisibleRowsBegin(), 1);
+// The point of the window where item (0: the header) has its first link
+// whose target starts with prefix.
+wxPoint LinkOfItem(size_t item, const wxString& prefix) {
     const wxRect rect = Page()->GetItemRect(item);
     const wxHtmlContainerCell* cells = Page()->ItemCell(item);
     for (wxHtmlTerminalCellsInterator cell(cells->GetFirstTerminal(), cells->GetLastTerminal());
          cell; ++cell) {
         const wxHtmlLinkInfo* link = cell->GetLink();
-        if (link && link->GetHref().StartsWith(wxT("disable:")))
+        if (link && link->GetHref().StartsWith(prefix))
             return rect.GetTopLeft() + cell->GetAbsPos() + wxPoint(1, 1);
     }
-    throw std::runtime_error("no disable link in view");
+    throw std::runtime_error("no link " + prefix.ToStdString() + " in view");
+}
+
+// The point of the window where the first row in view has its disable link.
+wxPoint DisableLinkOfFirstRowInView() {
+    return LinkOfItem(std::max<size_t>(Page()->GetVisibleRowsBegin(), 1), wxT("disable:"));
+}
+
+// A click of the left button at a point of the page, as the page receives it.
+void ClickAt(const wxPoint& at) {
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(at);
+    up.SetEventObject(Page());
+    Page()->GetEventHandler()->ProcessEvent(up);
 }
 
 // A click on a row's disable link, from the mouse button's release to the
@@ -202,10 +235,7 @@ void Disable(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const wxPoint at = DisableLinkOfFirstRowInView();
-        wxMouseEvent up(wxEVT_LEFT_UP);
-        up.SetPosition(at);
-        up.SetEventObject(Page());
-        const double took = TimeToPaint([&] { Page()->GetEventHandler()->ProcessEvent(up); });
+        const double took = TimeToPaint([&] { ClickAt(at); });
         state.SetIterationTime(took);
         times.push_back(took);
     }
@@ -235,6 +265,53 @@ void Scroll(benchmark::State& state) {
     }
     ReportLatency(state, times);
 }
+
+// A click costs the change, not the archive: 1,000 matching rows of an
+// archive of state.range(0) records. Each iteration clicks the first row's
+// disable link, then the header's undo link; both times are taken from the
+// click to the page repainted. Rows "ClickDisable" and "ClickUndo" hold each
+// size's median against the limit; the largest size is also set against the
+// 2,000-record archive ("...Scale": no slower, with 1.2x for noise).
+std::map<int64_t, std::pair<double, double>> clickMedians;  // records -> disable, undo
+
+void Clicks(benchmark::State& state) {
+    const int64_t total = state.range(0);
+    FillArchiveMatching(total, 1000);
+    frame->ShowArticles();
+    Page()->ScrollToRow(0);
+    Settle();
+    if (frame->filtered.GetCount() != 1000) throw std::runtime_error("not 1,000 matching rows");
+    std::vector<double> disables, undos;
+    for (auto _ : state) {
+        const wxPoint disable = LinkOfItem(1, wxT("disable:"));
+        disables.push_back(TimeToPaint([&] { ClickAt(disable); }));
+        if (frame->filtered.GetCount() != 999) throw std::runtime_error("the click disabled nothing");
+        Settle();
+        const wxPoint undo = LinkOfItem(0, wxT("undo"));
+        undos.push_back(TimeToPaint([&] { ClickAt(undo); }));
+        if (frame->filtered.GetCount() != 1000) throw std::runtime_error("the undo restored nothing");
+        state.SetIterationTime(disables.back() + undos.back());
+    }
+    clickMedians[total] = {Median(disables), Median(undos)};
+    bench::ReportLimit(state, Median(disables) + Median(undos), 2 * kResponseLimit, "s");
+}
+
+void ClickRow(benchmark::State& state, bool undo, bool scale) {
+    const int64_t total = state.range(0);
+    for (auto _ : state) state.SetIterationTime(0);
+    if (!clickMedians.count(total) || !clickMedians.count(2000))
+        throw std::runtime_error("run Clicks first");
+    const auto pick = [undo](const std::pair<double, double>& m) { return undo ? m.second : m.first; };
+    if (scale)
+        bench::ReportRow(state, pick(clickMedians[total]), pick(clickMedians[2000]), 1.2, "s");
+    else
+        bench::ReportLimit(state, pick(clickMedians[total]), kResponseLimit, "s");
+}
+
+void ClickDisable(benchmark::State& state) { ClickRow(state, false, false); }
+void ClickUndo(benchmark::State& state) { ClickRow(state, true, false); }
+void ClickDisableScale(benchmark::State& state) { ClickRow(state, false, true); }
+void ClickUndoScale(benchmark::State& state) { ClickRow(state, true, true); }
 
 }  // namespace
 
@@ -296,6 +373,18 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    for (int64_t total : {2000, 1000000}) {
+        benchmark::RegisterBenchmark("Clicks", Clicks)
+            ->Arg(total)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    for (auto [name, fn] : {std::pair{"ClickDisable", &ClickDisable}, {"ClickUndo", &ClickUndo}}) {
+        for (int64_t total : {2000, 1000000})
+            benchmark::RegisterBenchmark(name, fn)->Arg(total)->Iterations(1)->UseManualTime();
+    }
+    benchmark::RegisterBenchmark("ClickDisableScale", ClickDisableScale)
+        ->Arg(1000000)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("ClickUndoScale", ClickUndoScale)
+        ->Arg(1000000)->Iterations(1)->UseManualTime();
     bench::TableReporter reporter;
     int status = 0;
     try {

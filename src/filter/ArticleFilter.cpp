@@ -1,7 +1,10 @@
 // Filtering the archive into the list of articles shown on the page.
 #include "ArticleFilter.h"
 
-#include "FilterExpression.h"
+bool operator==(const FilterSettings& a, const FilterSettings& b) {
+    return a.title == b.title && a.description == b.description && a.creator == b.creator &&
+           a.include == b.include && a.reject == b.reject;
+}
 
 void AppendSearchText(std::string& out, const Article& article, const FilterSettings& settings) {
     if (settings.title) {
@@ -18,27 +21,31 @@ void AppendSearchText(std::string& out, const Article& article, const FilterSett
     }
 }
 
+ArticleMatcher::ArticleMatcher(const FilterSettings& settings_)
+    : settings(settings_),
+      include(settings.include),
+      reject(settings.reject),
+      rejecting(!settings.reject.empty()),
+      needText(!include.IsEmpty() || rejecting) {}
+
+bool ArticleMatcher::Shows(const Article& article) {
+    // The expressions have no side effects, so skipping disabled articles
+    // first changes nothing but the time taken.
+    if (article.state != "enabled") return false;
+    if (needText) {
+        text.clear();
+        AppendSearchText(text, article, settings);
+    }
+    if (!include.Matches(text)) return false;
+    return !(rejecting && reject.Matches(text));
+}
+
 void FilterArticles(const ArticleList& archive, const FilterSettings& settings,
                     ArticleList& filtered) {
     filtered.Clear();
-    // Parsed once for the whole archive; the empty reject expression is never
-    // evaluated (evaluated, it would match everything).
-    const FilterExpression include(settings.include);
-    const bool rejecting = !settings.reject.empty();
-    const FilterExpression reject(settings.reject);
-    const bool needText = !include.IsEmpty() || rejecting;
-    std::string text;  // one buffer for every article
-    for (const Article& article : archive.Items()) {
-        // The expressions have no side effects, so skipping disabled articles
-        // first changes nothing but the time taken.
-        if (article.state != "enabled") continue;
-        if (needText) {
-            text.clear();
-            AppendSearchText(text, article, settings);
-        }
-        if (include.Count(text) == 0) continue;
-        if (rejecting && reject.Count(text) != 0) continue;
-        filtered.Append(article.link, article.title, article.description, article.creator,
-                        article.state);
-    }
+    ArticleMatcher matcher(settings);
+    for (const Article& article : archive.Items())
+        if (matcher.Shows(article))
+            filtered.Append(article.link, article.title, article.description, article.creator,
+                            article.state);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Article.h"
+#include "FilterExpression.h"
 
 struct FilterSettings {
     bool title = true;
@@ -14,9 +15,32 @@ struct FilterSettings {
     std::string reject;   // UTF-8, as typed; "" rejects nothing
 };
 
+bool operator==(const FilterSettings& a, const FilterSettings& b);
+inline bool operator!=(const FilterSettings& a, const FilterSettings& b) { return !(a == b); }
+
 // Appends the folded search text of article to out: "|" and the field for
 // each field searched, in the order title, description, creator.
 void AppendSearchText(std::string& out, const Article& article, const FilterSettings& settings);
+
+// The rule of one FilterSettings, parsed once and then asked of many articles.
+class ArticleMatcher {
+public:
+    explicit ArticleMatcher(const FilterSettings& settings);
+
+    // Whether article is enabled, satisfies the include expression and, when
+    // the reject expression is not empty, does not satisfy it.
+    bool Shows(const Article& article);
+
+private:
+    FilterSettings settings;
+    FilterExpression include;
+    FilterExpression reject;
+    // The empty reject expression is never evaluated: evaluated, it would
+    // match everything.
+    bool rejecting;
+    bool needText;
+    std::string text;  // one buffer for every article
+};
 
 // Empties filtered, then appends a copy of every enabled article of archive,
 // oldest first, that satisfies the include expression and, when the reject

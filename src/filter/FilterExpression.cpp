@@ -2,8 +2,10 @@
 #include "FilterExpression.h"
 
 #include <array>
+#include <vector>
 
 #include <locale.h>
+#include <string.h>
 #include <wctype.h>
 
 #include "standalones.h"
@@ -23,7 +25,7 @@ locale_t Utf8Locale() {
     return handle;
 }
 
-char32_t FoldCodePoint(char32_t cp) {
+char32_t FoldWithLocale(char32_t cp) {
     const locale_t loc = Utf8Locale();
     if (loc == static_cast<locale_t>(0)) return cp;
     const wint_t lower = towlower_l(static_cast<wint_t>(cp), loc);
@@ -32,33 +34,72 @@ char32_t FoldCodePoint(char32_t cp) {
     return static_cast<char32_t>(lower);
 }
 
+// The folds of the first 64Ki code points, asked of the locale once: a call
+// into the C library per letter made filtering a large archive with
+// accented names several times slower than its ASCII share.
+char32_t FoldCodePoint(char32_t cp) {
+    static const std::vector<char32_t> table = [] {
+        std::vector<char32_t> t(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) t[c] = FoldWithLocale(c);
+        return t;
+    }();
+    return cp < 0x10000 ? table[cp] : FoldWithLocale(cp);
+}
+
+char* PutUtf8(char* dst, char32_t cp) {
+    if (cp < 0x80) {
+        *dst++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return dst;
+}
+
+bool Contains(std::string_view text, const std::string& term) {
+    return term.empty() || memmem(text.data(), text.size(), term.data(), term.size()) != nullptr;
+}
+
 }  // namespace
 
 void AppendFolded(std::string& out, std::string_view utf8) {
+    // One pass into room made once: a folded character is at most one byte
+    // longer than a two-byte one (U+023A -> U+2C65), so half as much again
+    // always suffices.
     const size_t size = utf8.size();
+    const size_t start = out.size();
+    out.resize(start + size + size / 2 + 1);
+    char* const begin = &out[start];
+    char* dst = begin;
+    const char* const src = utf8.data();
     size_t i = 0;
     while (i < size) {
-        // Runs of ASCII, the bulk of most feeds, need no decoding.
-        const size_t start = out.size();
-        size_t j = i;
-        while (j < size && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
-        if (j > i) {
-            out.resize(start + (j - i));
-            char* dst = &out[start];
-            for (size_t k = i; k < j; ++k) *dst++ = kAsciiLower[static_cast<unsigned char>(utf8[k])];
-            i = j;
-            if (i == size) break;
+        const unsigned char c = static_cast<unsigned char>(src[i]);
+        if (c < 0x80) {
+            *dst++ = kAsciiLower[c];
+            ++i;
+            continue;
         }
         char32_t cp = 0;
         const size_t n = DecodeUtf8(utf8, i, cp);
         if (n == 0) {
-            out.push_back(utf8[i]);
+            *dst++ = static_cast<char>(c);
             ++i;
         } else {
-            AppendUtf8(out, FoldCodePoint(cp));
+            dst = PutUtf8(dst, FoldCodePoint(cp));
             i += n;
         }
     }
+    out.resize(start + static_cast<size_t>(dst - begin));
 }
 
 std::string Folded(std::string_view utf8) {
@@ -89,11 +130,23 @@ int FilterExpression::Count(std::string_view foldedText) const {
     for (size_t end : ends) {
         bool all = true;
         for (size_t t = first; t < end && all; ++t)
-            all = foldedText.find(terms[t]) != std::string_view::npos;
+            all = Contains(foldedText, terms[t]);
         if (all) ++satisfied;
         first = end;
     }
     return satisfied;
+}
+
+bool FilterExpression::Matches(std::string_view foldedText) const {
+    if (empty) return true;
+    size_t first = 0;
+    for (size_t end : ends) {
+        bool all = true;
+        for (size_t t = first; t < end && all; ++t) all = Contains(foldedText, terms[t]);
+        if (all) return true;
+        first = end;
+    }
+    return false;
 }
 
 int EvaluateFilter(std::string_view text, std::string_view expression) {

@@ -22,6 +22,9 @@ public:
     // is blank gives 0.
     int Count(std::string_view foldedText) const;
 
+    // Whether Count would be above 0, found without counting further.
+    bool Matches(std::string_view foldedText) const;
+
     // True for the expression "" (not for a blank one).
     bool IsEmpty() const { return empty; }
 

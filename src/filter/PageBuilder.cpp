@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LiveFilter.h"
 #include "PageLinks.h"
 #include "standalones.h"
 
@@ -213,15 +214,28 @@ void AppendPageRow(std::string& out, const Article& article, size_t row, std::st
 
 void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
                std::string_view email) {
+    BuildPage(page, static_cast<size_t>(filtered.GetCount()),
+              [&](size_t i) -> const Article& { return filtered[static_cast<int>(i)]; }, archived,
+              offerUndo, email);
+}
+
+void BuildPage(std::string& page, const LiveFilter& filtered, int archived, bool offerUndo,
+               std::string_view email) {
+    BuildPage(page, static_cast<size_t>(filtered.GetCount()),
+              [&](size_t i) -> const Article& { return filtered[static_cast<int>(i)]; }, archived,
+              offerUndo, email);
+}
+
+void BuildPage(std::string& page, size_t rows, const std::function<const Article&(size_t)>& row,
+               int archived, bool offerUndo, std::string_view email) {
     page.clear();
-    page.reserve(512 + static_cast<size_t>(filtered.GetCount()) * 640);
-    AppendPageHeader(page, filtered.GetCount(), archived, offerUndo);
+    page.reserve(512 + rows * 640);
+    AppendPageHeader(page, static_cast<int>(rows), archived, offerUndo);
     page += "<br><br>";
     page += kPageTableStart;
     page += '\n';
     const std::string_view address = TrimRight(email);
     std::string scratch;
-    size_t row = 0;
-    for (const Article& article : filtered.Items()) AppendRow(page, article, row++, address, scratch);
+    for (size_t i = 0; i < rows; ++i) AppendRow(page, row(i), i, address, scratch);
     page += "</table>";
 }

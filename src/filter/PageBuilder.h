@@ -2,10 +2,13 @@
 // table row per article. Feed text is made safe on the way in.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "Article.h"
+
+class LiveFilter;
 
 // The page as UTF-8: header with the counts and command links ("[undo]" only
 // when offerUndo), then a row per entry of filtered in list order. email is
@@ -15,6 +18,11 @@ std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
 // The same into page, replacing its contents but reusing its memory.
 void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
                std::string_view email);
+void BuildPage(std::string& page, const LiveFilter& filtered, int archived, bool offerUndo,
+               std::string_view email);
+// The same for rows handed over one at a time: row(0) to row(rows - 1).
+void BuildPage(std::string& page, size_t rows, const std::function<const Article&(size_t)>& row,
+               int archived, bool offerUndo, std::string_view email);
 
 // The page in pieces, for a view that lays out only the rows it shows.
 // BuildPage is AppendPageHeader, two "<br>", kPageTableStart and a line

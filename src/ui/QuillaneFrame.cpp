@@ -230,7 +230,6 @@ void QuillaneFrame::CreateGUIControls() {
     Log(trayIcon->Describe());
 
     LoadConfiguration();
-    if (checkBoxLimit->IsChecked()) archive.TrimOldArticles(spinLimit->GetValue());
     FilterAndShow();
     Log(wxT("Welcome to Quillane!"));
     if (noTray) {

@@ -24,6 +24,7 @@
 #include "FeedFetcher.h"
 #include "FeedListFile.h"
 #include "FeedState.h"
+#include "LiveFilter.h"
 #include "TrayIcon.h"
 #include "gui_Prompts.h"
 
@@ -96,10 +97,18 @@ public:
     void timerFetchTimer(wxTimerEvent& event);
     void timerFetchSingleTimer(wxTimerEvent& event);
 
-    // Filtering and the page.
+    // Filtering and the page. FilterAndShow trims the archive to its limit,
+    // brings the filtered rows up to date with the controls (a full filter
+    // only when the settings differ or the archive changed wholesale) and
+    // shows them. ShowFiltered hands the rows to the article window, unless
+    // the page it shows was built from the same rows, count, undo link and
+    // mail address.
     int FilterString(wxString text, wxString expression);
     void FilterAndShow();
     void ShowFiltered();
+    FilterSettings CurrentFilterSettings() const;
+    // Trims the archive to limit records and drops the trimmed rows.
+    void TrimArchive(int limit);
     void checkBoxTitleClick(wxCommandEvent& event);
     void editFilterEnter(wxCommandEvent& event);
     void editRejectEnter(wxCommandEvent& event);
@@ -110,7 +119,8 @@ public:
     wxString message;
     htmlFrame* articleWindow = nullptr;
     ArticleList archive;
-    ArticleList filtered;
+    // The articles on the page; reads its rows from archive.
+    LiveFilter filtered{archive};
     ArticleList feeds;
     ArticleList pukedFeeds;
     wxArrayString undoStack;
@@ -224,6 +234,22 @@ public:
     FeedStates feedStates;
     void LoadFeedStates();
     void SaveFeedStates();
+
+    // --- Page additions ---
+    // What the page in the article window was built from.
+    struct PageInputs {
+        uint64_t rows = 0;  // LiveFilter::Generation
+        int archived = -1;  // -1 before the first page
+        bool offerUndo = false;
+        std::string email;
+        bool operator==(const PageInputs& o) const {
+            return rows == o.rows && archived == o.archived && offerUndo == o.offerUndo &&
+                   email == o.email;
+        }
+    };
+    PageInputs shownPage;
+    // Pages built and handed to the article window so far.
+    int pagesBuilt = 0;
 
 private:
     void RefillFeedList();

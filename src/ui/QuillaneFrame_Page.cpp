@@ -17,27 +17,59 @@ int QuillaneFrame::FilterString(wxString text, wxString expression) {
     return EvaluateFilter(ToUtf8(text), ToUtf8(expression));
 }
 
-void QuillaneFrame::FilterAndShow() {
-    if (checkBoxLimit->IsChecked()) archive.TrimOldArticles(spinLimit->GetValue());
+FilterSettings QuillaneFrame::CurrentFilterSettings() const {
     FilterSettings settings;
     settings.title = checkBoxTitle->IsChecked();
     settings.description = checkBoxDescription->IsChecked();
     settings.creator = checkBoxCreator->IsChecked();
     settings.include = ToUtf8(editFilter->GetValue());
     settings.reject = ToUtf8(editReject->GetValue());
-    FilterArticles(archive, settings, filtered);
+    return settings;
+}
+
+void QuillaneFrame::TrimArchive(int limit) {
+    const int before = archive.GetCount();
+    archive.TrimOldArticles(limit);
+    filtered.Trimmed(before - archive.GetCount());
+}
+
+void QuillaneFrame::FilterAndShow() {
+    if (checkBoxLimit->IsChecked()) TrimArchive(spinLimit->GetValue());
+    filtered.Update(CurrentFilterSettings());
     ShowFiltered();
 }
 
 void QuillaneFrame::ShowFiltered() {
-    articleWindow->pageView->ShowRows(filtered, archive.GetCount(), !undoStack.empty(),
-                                      ToUtf8(editEmail->GetValue()));
+    PageInputs inputs;
+    inputs.rows = filtered.Generation();
+    inputs.archived = archive.GetCount();
+    inputs.offerUndo = !undoStack.empty();
+    inputs.email = ToUtf8(editEmail->GetValue());
+    // Focus changes come often and mostly change nothing; the view then keeps
+    // the rows it has laid out.
+    if (!(inputs == shownPage)) {
+        articleWindow->pageView->ShowRows(
+            static_cast<size_t>(filtered.GetCount()),
+            [this](size_t i) -> const Article& {
+                // A pass trims rows before the page is next shown; a paint
+                // in between reads no row that is gone.
+                static const Article none;
+                return i < static_cast<size_t>(filtered.GetCount())
+                           ? filtered[static_cast<int>(i)]
+                           : none;
+            },
+            inputs.archived, inputs.offerUndo, inputs.email);
+        ++pagesBuilt;
+        shownPage = std::move(inputs);
+    }
     Status();
 }
 
 void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) {
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
+    // Many articles change at once: filtering them all is as cheap as any.
+    filtered.Invalidate();
     FilterAndShow();
 }
 

@@ -151,6 +151,7 @@ void QuillaneFrame::LoadArchive() {
                                  "an interrupted save."),
                              kArchivePath, loaded.tornBytes));
     ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
+    filtered.Invalidate();
 }
 
 void QuillaneFrame::LoadFeeds() {

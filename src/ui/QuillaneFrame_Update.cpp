@@ -288,7 +288,12 @@ int QuillaneFrame::ArchiveLimit() const {
 }
 
 void QuillaneFrame::MergeFetchedItems(FeedItems& found) {
-    MergeFeedItems(found.items, archive, [this] { return ArchiveLimit(); });
+    const int before = archive.GetCount();
+    const int added = MergeFeedItems(found.items, archive, [this] { return ArchiveLimit(); });
+    // The rows must lose trimmed records now: the page may be read before the
+    // pass ends. The new records are filtered when the page is next shown,
+    // after the save has made their text what the file holds.
+    filtered.Trimmed(before + added - archive.GetCount());
 }
 
 void QuillaneFrame::RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName) {

@@ -80,9 +80,9 @@ void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
 void htmlFrame::DisableArticle(const wxString& target) {
     const std::string bytes = ToUtf8(target);
     const std::string_view link = DisabledLink(bytes);
-    owner->archive.Disable(link);
+    const int position = owner->archive.Disable(link);
     owner->undoStack.Add(ToWx(link));
-    owner->filtered.Remove(link);
+    owner->filtered.Disabled(position);
     owner->ShowFiltered();
     if (owner->filtered.GetCount() == 0) {
         PutAway();
@@ -92,8 +92,9 @@ void htmlFrame::DisableArticle(const wxString& target) {
 
 void htmlFrame::UndoDisable() {
     if (owner->undoStack.empty()) return;
-    owner->archive.Enable(TrimRight(ToUtf8(owner->undoStack.Last())));
+    const int position = owner->archive.Enable(TrimRight(ToUtf8(owner->undoStack.Last())));
     owner->undoStack.RemoveAt(owner->undoStack.size() - 1);
+    owner->filtered.Enabled(position);
     owner->FilterAndShow();
 }
 
@@ -112,7 +113,7 @@ void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
 
 void htmlFrame::htmlFrameSetFocus(wxFocusEvent& event) {
     // After Quit this window only waits to be deleted and the owner no longer
-    // has a page to show.
+    // has a page to show. Refilters and rebuilds only what changed since.
     if (owner->articleWindow == this) owner->FilterAndShow();
     event.Skip();  // the view's own focus handling still runs
 }

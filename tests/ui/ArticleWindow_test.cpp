@@ -400,6 +400,66 @@ TEST_F(ArticleWindow, GettingTheFocusRefilters) {
     EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1"}));
 }
 
+TEST_F(ArticleWindow, StartUpBuildsThePageOnce) {
+    Start(Line("http://a/1", "quantum one"));
+    Pump(100);
+    EXPECT_EQ(frame->pagesBuilt, 1);
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1"}));
+}
+
+TEST_F(ArticleWindow, AFocusChangeWithNothingChangedKeepsThePage) {
+    Start(Line("http://a/1", "quantum one") + Line("http://a/2", "quantum two"));
+    ShowWindow();
+    Pump(100);
+    const int built = frame->pagesBuilt;
+    const wxString before = Text();
+    auto focus = [&] {
+        wxFocusEvent viewFocus(wxEVT_SET_FOCUS, Html()->GetId());
+        viewFocus.SetEventObject(Html());
+        Html()->GetEventHandler()->ProcessEvent(viewFocus);
+    };
+    focus();
+    focus();
+    EXPECT_EQ(frame->pagesBuilt, built);
+    EXPECT_EQ(Text(), before);
+
+    // The first click into the window: the focus, then the click, one page.
+    focus();
+    Click(wxT("disable:http://a/1"));
+    EXPECT_EQ(frame->pagesBuilt, built + 1);
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/2"}));
+
+    // A new mail address is a change: the next focus shows it.
+    frame->editEmail->ChangeValue(wxT("other@example.org"));
+    focus();
+    EXPECT_EQ(frame->pagesBuilt, built + 2);
+    EXPECT_EQ(CountLinks(Html(), wxT("mailto:other@example.org?subject=quantum%20two"
+                                     "&body=http%3A%2F%2Fa%2F2")),
+              1);
+}
+
+TEST_F(ArticleWindow, UndoPutsTheArticleBackAtItsArchivePlace) {
+    Start(Line("http://a/1", "quantum one") + Line("http://a/2", "unrelated") +
+          Line("http://a/3", "quantum three") + Line("http://a/4", "quantum four", "disabled") +
+          Line("http://a/5", "quantum five"));
+    Click(wxT("disable:http://a/3"));
+    Click(wxT("disable:http://a/1"));
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/5"}));
+    Click(wxT("undo"));
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1", "http://a/5"}));
+    Click(wxT("undo"));
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1", "http://a/3", "http://a/5"}));
+    EXPECT_TRUE(Text().StartsWith(wxT("3 Filtered Articles (5 Archived)"))) << Text();
+
+    // Undone under an expression it does not satisfy, an article is enabled
+    // but stays off the page.
+    Click(wxT("disable:http://a/3"));
+    frame->editFilter->ChangeValue(wxT("one|five"));
+    Click(wxT("undo"));
+    EXPECT_EQ(State("http://a/3"), "enabled");
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1", "http://a/5"}));
+}
+
 TEST_F(ArticleWindow, RedrawingKeepsTheReadersPlace) {
     std::string master;
     for (int i = 0; i < 80; ++i) master += Line("http://a/" + std::to_string(i), "quantum");

@@ -18,6 +18,7 @@
 
 #include "FakePrompts.h"
 #include "FrameFixture.h"
+#include "HtmlPage.h"
 #include "QuillaneFrame.h"
 #include "htmlFrame.h"
 
@@ -114,7 +115,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
     FillDisk();
 
     // Disabling and closing the page saves the archive: the disk refuses.
-    frame->archive.Disable("http://127.0.0.1/7");
+    ASSERT_TRUE(ClickLink(frame->articleWindow->pageView, wxT("disable:http://127.0.0.1/7")));
     frame->articleWindow->Close();
     EXPECT_EQ(frame->trayImage, &frame->iconError);
     EXPECT_EQ(frame->trayTooltip, wxT("The archive could not be saved: see the log"));

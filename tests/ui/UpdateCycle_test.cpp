@@ -256,6 +256,26 @@ TEST_F(UpdateCycle, RemovingFeedsAndDisablingArticlesWhileAPassWaitsLosesNothing
               std::string::npos);
 }
 
+TEST_F(UpdateCycle, APassUnderTheArchiveLimitShowsTheKeptAndTheNewMatchesInArchiveOrder) {
+    // 99 records at a limit of 100: the pass's two items push out the first.
+    std::string master = "http://old/0|(old) Quantum first|d|c|enabled\n";
+    for (int i = 1; i < 98; ++i)
+        master += "http://old/" + std::to_string(i) + "|(old) Boring|d|c|enabled\n";
+    master += "http://old/98|(old) Quantum last|d|c|enabled\n";
+    WriteUserFile("master.txt", master);
+    WriteUserFile("config.txt", "quantum\nupdated\nyou@example.org\n1\n1\n1\n1\n100\n");
+    Start(http->Url("file/a.xml") + "|a\n");
+    ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
+    ASSERT_EQ(frame->archive.GetCount(), 100);
+    std::vector<wxString> rows;
+    for (const wxString& href : PageLinks(frame->articleWindow->pageView))
+        if (href.StartsWith(wxT("disable:"))) rows.push_back(href.Mid(8));
+    EXPECT_EQ(rows, (std::vector<wxString>{"http://old/98", "https://example.org/a1",
+                                           "https://example.org/a2"}));
+    EXPECT_TRUE(PageText(frame->articleWindow->pageView)
+                    .StartsWith(wxT("3 Filtered Articles (100 Archived)")));
+}
+
 TEST_F(UpdateCycle, AnEmptyFeedListCompletesWithoutProblems) {
     Start("");
     ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));

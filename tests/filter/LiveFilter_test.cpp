@@ -1,0 +1,234 @@
+// The incremental filtered list: after any sequence of the changes it is
+// told about, its rows and the page built from them are those of a filter
+// from scratch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LiveFilter.h"
+#include "PageBuilder.h"
+
+namespace {
+
+struct Row {
+    int position;
+    std::string link, title, description, creator, state;
+    bool operator==(const Row& o) const {
+        return position == o.position && link == o.link && title == o.title &&
+               description == o.description && creator == o.creator && state == o.state;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << r.position << ":" << r.link << "|" << r.title << "|" << r.state;
+}
+
+std::vector<Row> RowsOf(const LiveFilter& live) {
+    std::vector<Row> rows;
+    for (int i = 0; i < live.GetCount(); ++i) {
+        const Article& a = live[i];
+        rows.push_back({live.PositionOf(i), a.link, a.title, a.description, a.creator, a.state});
+    }
+    return rows;
+}
+
+// The rows of FilterArticles from scratch, with the archive positions the
+// same rule picks.
+std::vector<Row> FromScratch(const ArticleList& archive, const FilterSettings& settings,
+                             ArticleList& filtered) {
+    FilterArticles(archive, settings, filtered);
+    ArticleMatcher matcher(settings);
+    std::vector<int> positions;
+    for (int i = 0; i < archive.GetCount(); ++i)
+        if (matcher.Shows(archive[i])) positions.push_back(i);
+    std::vector<Row> rows;
+    for (int i = 0; i < filtered.GetCount(); ++i) {
+        const Article& a = filtered[i];
+        const int at = i < static_cast<int>(positions.size()) ? positions[i] : -1;
+        rows.push_back({at, a.link, a.title, a.description, a.creator, a.state});
+    }
+    return rows;
+}
+
+class RandomChanges {
+public:
+    explicit RandomChanges(unsigned seed) : random(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    template <size_t N>
+    std::string Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
+
+    Article NewArticle() {
+        static const char* const titles[] = {"(prl) Quantum dots", "(prb) Spin waves in magnets",
+                                             "(x) Plain", "(x) \xC3\x9C" "ber alles",
+                                             "(cm) quantum spin", "(y) MAGNET order"};
+        static const char* const descriptions[] = {"d", "updated version", "about spin",
+                                                   "\xC3\xBC" "ber", "line\nbreak"};
+        static const char* const creators[] = {"Alice", "Quantum Q. Physicist", "Bob"};
+        // A few links come again, as in a hand-edited file: the first
+        // record with a link is the one disabled and enabled.
+        const std::string link = Below(10) == 0 && next > 0
+                                     ? "http://a/" + std::to_string(Below(next))
+                                     : "http://a/" + std::to_string(next++);
+        return Article(link, Pick(titles), Pick(descriptions), Pick(creators),
+                       Below(8) == 0 ? "disabled" : "enabled");
+    }
+
+    FilterSettings NewSettings() {
+        static const char* const includes[] = {"", "quantum", "spin+magnet|\xC3\xBC" "ber",
+                                               "   ", "a", "x) "};
+        static const char* const rejects[] = {"", "", "updated", "alice|dots"};
+        FilterSettings s;
+        s.title = Below(4) != 0;
+        s.description = Below(2) != 0;
+        s.creator = Below(2) != 0;
+        s.include = Pick(includes);
+        s.reject = Pick(rejects);
+        return s;
+    }
+
+private:
+    std::mt19937 random;
+    int next = 0;
+};
+
+TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) {
+    for (unsigned seed : {1u, 2u, 3u, 20240607u}) {
+        SCOPED_TRACE(seed);
+        RandomChanges changes(seed);
+        ArticleList archive;
+        LiveFilter live(archive);
+        FilterSettings settings = changes.NewSettings();
+        live.Update(settings);
+        std::vector<std::string> undo;
+        ArticleList scratch;
+        std::string page, expectedPage;
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE(step);
+            const int kind = changes.Below(20);
+            std::string what;
+            if (kind < 7) {
+                // An update pass merging a feed, with the archive limit on or off.
+                what = "append";
+                const int limit = changes.Below(3) == 0 ? 20 + changes.Below(40) : -1;
+                const int before = archive.GetCount();
+                const int added = 1 + changes.Below(6);
+                for (int i = 0; i < added; ++i) {
+                    Article a = changes.NewArticle();
+                    archive.Append(a.link, a.title, a.description, a.creator, a.state);
+                    if (limit >= 0) archive.TrimOldArticles(limit);
+                }
+                live.Trimmed(before + added - archive.GetCount());
+                // The new records are picked up now or at a later step.
+                if (changes.Below(2) == 0) live.Update(settings);
+            } else if (kind < 12) {
+                // A click on a row's cross, or on the link of a record not shown.
+                what = "disable";
+                if (archive.GetCount() == 0) continue;
+                const bool shown = live.GetCount() > 0 && changes.Below(4) != 0;
+                const std::string link = shown ? live[changes.Below(live.GetCount())].link
+                                               : archive[changes.Below(archive.GetCount())].link;
+                live.Disabled(archive.Disable(link));
+                undo.push_back(link);
+            } else if (kind < 16) {
+                what = "undo";
+                if (undo.empty()) continue;
+                live.Enabled(archive.Enable(undo.back()));
+                undo.pop_back();
+            } else if (kind < 17) {
+                what = "recall";
+                for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
+                undo.clear();
+                live.Invalidate();
+            } else if (kind < 18) {
+                what = "trim";
+                const int before = archive.GetCount();
+                archive.TrimOldArticles(before - changes.Below(std::min(before, 12) + 1));
+                live.Trimmed(before - archive.GetCount());
+            } else {
+                what = "settings";
+                settings = changes.NewSettings();
+            }
+            SCOPED_TRACE(what);
+            // As the page is shown after each change.
+            live.Update(settings);
+            const std::vector<Row> expected = FromScratch(archive, settings, scratch);
+            ASSERT_EQ(RowsOf(live), expected);
+            BuildPage(page, live, archive.GetCount(), !undo.empty(), "me@example.org");
+            BuildPage(expectedPage, scratch, archive.GetCount(), !undo.empty(), "me@example.org");
+            ASSERT_EQ(page, expectedPage);
+        }
+    }
+}
+
+ArticleList Archive(const std::vector<std::string>& titles) {
+    ArticleList archive;
+    for (size_t i = 0; i < titles.size(); ++i)
+        archive.Append("l" + std::to_string(i), titles[i], "d", "c", "enabled");
+    return archive;
+}
+
+std::vector<int> Positions(const LiveFilter& live) {
+    std::vector<int> out;
+    for (int i = 0; i < live.GetCount(); ++i) out.push_back(live.PositionOf(i));
+    return out;
+}
+
+FilterSettings Include(std::string include) {
+    FilterSettings s;
+    s.include = std::move(include);
+    return s;
+}
+
+TEST(LiveFilter, UpdateWithTheSameSettingsAndNoChangeKeepsTheGeneration) {
+    ArticleList archive = Archive({"quantum", "plain", "quantum"});
+    LiveFilter live(archive);
+    EXPECT_TRUE(live.Update(Include("quantum")));
+    const uint64_t generation = live.Generation();
+    EXPECT_FALSE(live.Update(Include("quantum")));
+    EXPECT_EQ(live.Generation(), generation);
+    // A record that matches nothing changes no row either.
+    archive.Append("l3", "plain", "d", "c", "enabled");
+    EXPECT_FALSE(live.Update(Include("quantum")));
+    EXPECT_EQ(live.Generation(), generation);
+    EXPECT_TRUE(live.Update(Include("plain")));
+    EXPECT_EQ(Positions(live), (std::vector<int>{1, 3}));
+}
+
+TEST(LiveFilter, EnabledPutsTheRowAtItsArchivePlaceOnce) {
+    ArticleList archive = Archive({"q", "q", "x", "q", "q"});
+    LiveFilter live(archive);
+    live.Update(Include("q"));
+    for (const char* link : {"l1", "l3", "l0"}) live.Disabled(archive.Disable(link));
+    EXPECT_EQ(Positions(live), (std::vector<int>{4}));
+    live.Enabled(archive.Enable("l3"));
+    live.Enabled(archive.Enable("l3"));
+    live.Enabled(archive.Enable("l0"));
+    EXPECT_EQ(Positions(live), (std::vector<int>{0, 3, 4}));
+    // Enabling a record the filter does not show adds nothing; nor does a
+    // link no longer in the archive.
+    live.Enabled(archive.Enable("l2"));
+    live.Enabled(archive.Enable("gone"));
+    EXPECT_EQ(Positions(live), (std::vector<int>{0, 3, 4}));
+}
+
+TEST(LiveFilter, TrimmedDropsTheRowsThatFellOffAndShiftsTheRest) {
+    ArticleList archive = Archive({"q", "x", "q", "q", "x"});
+    LiveFilter live(archive);
+    live.Update(Include("q"));
+    archive.TrimOldArticles(3);
+    live.Trimmed(2);
+    EXPECT_EQ(Positions(live), (std::vector<int>{0, 1}));
+    EXPECT_EQ(live[0].link, "l2");
+    // An archive shorter than the rows know of was changed behind the
+    // filter's back: it filters from scratch rather than read past the end.
+    archive.Clear();
+    archive.Append("n", "q", "d", "c", "enabled");
+    EXPECT_TRUE(live.Update(Include("q")));
+    EXPECT_EQ(Positions(live), (std::vector<int>{0}));
+}
+
+}  // namespace
