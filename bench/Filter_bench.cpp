@@ -156,10 +156,9 @@ std::unique_ptr<ArticleList> MarkedArchive(int count, int every) {
     auto archive = std::make_unique<ArticleList>();
     archive->Reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        Article a = bench::MakeArticle(static_cast<uint64_t>(i));
+        bench::SyntheticArticle a = bench::MakeArticle(static_cast<uint64_t>(i));
         if (i % every == every - 1) a.title += " zeolite";
-        archive->Append(std::move(a.link), std::move(a.title), std::move(a.description),
-                        std::move(a.creator), "enabled");
+        archive->Append(a.link, a.title, a.description, a.creator, "enabled");
     }
     return archive;
 }
@@ -190,7 +189,7 @@ struct ClickPage {
 enum class Click { Disable, Undo, Focus };
 
 void TimeClick(bench::PairTimer& timer, ClickPage& page, Click click, bool asBaseline) {
-    const std::string link = page.live[500].link;
+    const std::string link(page.live[500].link);
     auto disable = [&] {
         page.live.Disabled(page.archive->Disable(link));
         page.Show(true);

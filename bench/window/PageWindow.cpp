@@ -83,11 +83,9 @@ void FillArchiveMatching(int64_t total, int64_t matching) {
     frame->archive.Reserve(static_cast<size_t>(total));
     const int64_t every = total / matching;
     for (int64_t i = 0; i < total; ++i) {
-        Article a = bench::MakeArticle(static_cast<uint64_t>(i));
-        std::string title(a.title);
-        if (i % every == every - 1) title += " zebrafish";
-        frame->archive.Append(std::string(a.link), std::move(title), std::string(a.description),
-                              std::string(a.creator), "enabled");
+        bench::SyntheticArticle a = bench::MakeArticle(static_cast<uint64_t>(i));
+        if (i % every == every - 1) a.title += " zebrafish";
+        frame->archive.Append(a.link, a.title, a.description, a.creator, "enabled");
     }
     frame->editFilter->SetValue(wxT("zebrafish"));
     frame->filtered.Invalidate();

@@ -30,7 +30,8 @@ std::vector<Row> RowsOf(const LiveFilter& live) {
     std::vector<Row> rows;
     for (int i = 0; i < live.GetCount(); ++i) {
         const Article& a = live[i];
-        rows.push_back({live.PositionOf(i), a.link, a.title, a.description, a.creator, a.state});
+        rows.push_back({live.PositionOf(i), std::string(a.link), std::string(a.title),
+                        std::string(a.description), std::string(a.creator), std::string(a.state)});
     }
     return rows;
 }
@@ -48,7 +49,8 @@ std::vector<Row> FromScratch(const ArticleList& archive, const FilterSettings& s
     for (int i = 0; i < filtered.GetCount(); ++i) {
         const Article& a = filtered[i];
         const int at = i < static_cast<int>(positions.size()) ? positions[i] : -1;
-        rows.push_back({at, a.link, a.title, a.description, a.creator, a.state});
+        rows.push_back({at, std::string(a.link), std::string(a.title), std::string(a.description),
+                        std::string(a.creator), std::string(a.state)});
     }
     return rows;
 }
@@ -129,8 +131,8 @@ TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) 
                 what = "disable";
                 if (archive.GetCount() == 0) continue;
                 const bool shown = live.GetCount() > 0 && changes.Below(4) != 0;
-                const std::string link = shown ? live[changes.Below(live.GetCount())].link
-                                               : archive[changes.Below(archive.GetCount())].link;
+                const std::string link(shown ? live[changes.Below(live.GetCount())].link
+                                              : archive[changes.Below(archive.GetCount())].link);
                 live.Disabled(archive.Disable(link));
                 undo.push_back(link);
             } else if (kind < 16) {
