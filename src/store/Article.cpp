@@ -478,6 +478,19 @@ bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {
 
 // --- Whole saves written on another thread ---
 
+namespace {
+
+// Empties records and leaves it room for a list of count records and some
+// growth, in pages already touched.
+void ReadyForCopy(std::vector<Article>& records, size_t count) {
+    records.clear();
+    if (records.capacity() >= count + count / 8) return;
+    records.resize(count + count / 4 + 1024);
+    records.clear();
+}
+
+}  // namespace
+
 ArticleList::WholeSave ArticleList::TakeWholeSave(const wxString& path) {
     rewrite = true;
     // Sanitised here, while no other thread reads the records; the rest
@@ -492,7 +505,14 @@ ArticleList::WholeSave ArticleList::TakeWholeSave(const wxString& path) {
     cleanCount = static_cast<size_t>(GetCount());
     WholeSave save;
     save.path = std::string(path.fn_str());
+    // Into memory touched before: a fresh 88 MB would cost far more than the copy.
+    save.records = std::move(spareRecords);
     save.records.assign(articles.begin() + Live(), articles.end());
+    save.count = save.records.size();
+    if (save.count > 0) {
+        save.first = save.records.front();
+        save.last = save.records.back();
+    }
     save.blocks = text.Shared();
     save.changes = changes;
     return save;
@@ -510,21 +530,28 @@ void ArticleList::WholeSave::Write() {
     }
     result = out.Commit();
     if (result) written = out.Written();
+    ReadyForCopy(records, count);
 }
 
-void ArticleList::WholeSaveDone(const WholeSave& save) {
+void ArticleList::Prepare() {
+    EnsureIndex();
+    ReadyForCopy(spareRecords, static_cast<size_t>(GetCount()));
+}
+
+void ArticleList::WholeSaveDone(WholeSave save) {
+    spareRecords = std::move(save.records);
     if (!save.result || changes != save.changes) return;
     // The list may have been replaced (loaded) meanwhile: the records still
     // view the very bytes of the copy, which no other list can hold.
-    const size_t count = save.records.size();
+    const size_t count = save.count;
     if (static_cast<size_t>(GetCount()) < count) return;
     const auto same = [](const Article& a, const Article& b) {
         return a.link.data() == b.link.data() && a.title.data() == b.title.data() &&
                a.description.data() == b.description.data() &&
                a.creator.data() == b.creator.data() && a.state.data() == b.state.data();
     };
-    if (count > 0 && !(same(articles[start], save.records.front()) &&
-                       same(articles[start + count - 1], save.records.back())))
+    if (count > 0 && !(same(articles[start], save.first) &&
+                       same(articles[start + count - 1], save.last)))
         return;
     // Records appended since are appended by the next save.
     savedPath = save.path;

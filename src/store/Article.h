@@ -149,17 +149,25 @@ public:
     struct WholeSave {
         std::string path;
         std::vector<Article> records;
+        Article first, last;  // what the list held at both ends when taken
+        size_t count = 0;
         // Keep the bytes the records view: nothing writes into them again.
         std::vector<std::shared_ptr<char[]>> blocks;
         uint64_t changes = 0;  // the list's change count when taken
         FileResult result;
         FileIdentity written;
-        // Writes the file crash-safely, as a whole Save does.
+        // Writes the file crash-safely, as a whole Save does, then readies
+        // records for the next copy.
         void Write();
     };
     std::optional<FileResult> SaveByAppending(const wxString& path);
     WholeSave TakeWholeSave(const wxString& path);
-    void WholeSaveDone(const WholeSave& save);
+    void WholeSaveDone(WholeSave save);
+    // Builds the link index and the memory a whole save copies into, so
+    // that neither holds up the first merge or save of a large archive (for
+    // a million records, each takes hundreds of milliseconds): for the
+    // archive, at start-up.
+    void Prepare();
 
     const Article& operator[](int index) const { return articles[start + index]; }
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
@@ -219,6 +227,8 @@ private:
     // Records changed, trimmed or removed so far: a whole save taken at one
     // count no longer stands for the list once it moved on.
     uint64_t changes = 0;
+    // The last whole save's copy, its memory kept touched for the next one.
+    std::vector<Article> spareRecords;
 };
 
 // Appends the record of one list-file line to list: five fields make an

@@ -67,7 +67,7 @@ void QuillaneFrame::SaveConfiguration() {
 void QuillaneFrame::SaveWithoutTheDisplay() {
     std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsOf(*this))};
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
-        archive.WholeSaveDone(*done);
+        archive.WholeSaveDone(std::move(*done));
     if (!archiveGuard.keepUnread) results.push_back(archive.Save(kArchivePath));
     if (unsaved.feeds && !feedsGuard.keepUnread)
         results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
@@ -153,6 +153,8 @@ void QuillaneFrame::LoadArchive() {
                                  "an interrupted save."),
                              kArchivePath, loaded.tornBytes));
     ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
+    // Before the window is up, not on the first merge and save of a pass.
+    if (archive.GetCount() >= backgroundWriteFrom) archive.Prepare();
     filtered.Invalidate();
 }
 
@@ -213,8 +215,9 @@ void QuillaneFrame::ArchiveWritten() {
     // Quit may have taken the write already.
     std::optional<ArticleList::WholeSave> done = archiveWriter.Finish();
     if (!done) return;
-    archive.WholeSaveDone(*done);
-    NoteSave(unsaved.archive, done->result);
+    const FileResult result = done->result;
+    archive.WholeSaveDone(std::move(*done));
+    NoteSave(unsaved.archive, result);
     if (saveArchiveAgain) {
         saveArchiveAgain = false;
         SaveArchive();
@@ -225,7 +228,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
     // What the write in flight saved is not written again; anything it
     // missed, or its failure, the save here settles and reports.
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
-        archive.WholeSaveDone(*done);
+        archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     NoteSave(unsaved.archive, archive.Save(kArchivePath));

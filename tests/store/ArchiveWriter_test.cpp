@@ -59,7 +59,7 @@ TEST_P(WholeSaveElsewhere, WritesTheListAsTakenAndTheNextSaveCatchesUp) {
     ASSERT_TRUE(done->result) << done->result.error;
     EXPECT_EQ(Read(path), asTaken);
 
-    list.WholeSaveDone(*done);
+    list.WholeSaveDone(std::move(*done));
     const uint64_t inode = InodeOf(path);
     ASSERT_TRUE(list.Save(path));
     EXPECT_EQ(Read(path), FullSaveOf(list, Path("scratch.txt")));
