@@ -158,8 +158,7 @@ std::unique_ptr<ArticleList> MarkedArchive(int count, int every) {
     for (int i = 0; i < count; ++i) {
         bench::SyntheticArticle a = bench::MakeArticle(static_cast<uint64_t>(i));
         if (i % every == every - 1) a.title += " zeolite";
-        archive->Append(std::move(a.link), std::move(a.title), std::move(a.description),
-                        std::move(a.creator), "enabled");
+        archive->Append(a.link, a.title, a.description, a.creator, "enabled");
     }
     return archive;
 }

@@ -165,6 +165,7 @@ void ArticleList::RemoveItem(int i) {
     if (i < 0 || i >= GetCount()) return;
     Touched(static_cast<size_t>(i));
     if (static_cast<size_t>(i) < savedCount) --savedCount;
+    if (static_cast<size_t>(i) < cleanCount) --cleanCount;
     articles.erase(articles.begin() + Live() + i);
     // Every later record moves up one place; rebuild on the next lookup.
     DropIndex();
@@ -177,6 +178,7 @@ void ArticleList::TrimOldArticles(int limit) {
     // The file's first lines go: only a whole save drops them.
     Touched(0);
     savedCount = drop < savedCount ? savedCount - drop : 0;
+    cleanCount = drop < cleanCount ? cleanCount - drop : 0;
     if (indexed) {
         if (drop > count / 2) {
             DropIndex();
@@ -212,6 +214,7 @@ void ArticleList::TrimOldArticles(int limit) {
 void ArticleList::Clear() {
     Touched(0);
     savedCount = 0;
+    cleanCount = 0;
     articles.clear();
     DropIndex();
     text.Clear();
@@ -338,6 +341,8 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
             addLine(carry);
         }
     }
+    // Split on "|" and line ends, and plain text holds no "\r": nothing to sanitise.
+    cleanCount = articles.size();
     return true;
 }
 
@@ -389,12 +394,17 @@ LoadResult ArticleList::Load(wxString path, LastLine lastLine) {
 }
 
 FileResult ArticleList::Save(wxString path) {
+    if (std::optional<FileResult> appended = SaveByAppending(path)) return *appended;
+    return SaveWhole(std::string(path.fn_str()));
+}
+
+std::optional<FileResult> ArticleList::SaveByAppending(const wxString& path) {
     const std::string file(path.fn_str());
     const size_t count = static_cast<size_t>(GetCount());
-    if (rewrite || file != savedPath || savedCount > count) return SaveWhole(file);
+    if (rewrite || file != savedPath || savedCount > count) return std::nullopt;
     const std::optional<FileIdentity> now = IdentityOf(file);
-    if (!now || *now != savedIdentity) return SaveWhole(file);  // another program wrote it
-    if (savedCount == count) return {};
+    if (!now || *now != savedIdentity) return std::nullopt;  // another program wrote it
+    if (savedCount == count) return FileResult();
     std::string lines;
     for (size_t i = savedCount; i < count; ++i) {
         Article& a = articles[start + i];
@@ -407,10 +417,11 @@ FileResult ArticleList::Save(wxString path) {
     const AppendResult appended = AppendToFile(file, lines, savedIdentity);
     switch (appended.status) {
         case AppendStatus::Appended:
+            if (cleanCount >= savedCount) cleanCount = count;
             savedIdentity = appended.identity;
             savedCount = count;
-            return {};
-        case AppendStatus::Changed: return SaveWhole(file);
+            return FileResult();
+        case AppendStatus::Changed: return std::nullopt;
         case AppendStatus::Failed: break;
     }
     rewrite = true;
@@ -422,6 +433,7 @@ FileResult ArticleList::SaveWhole(const std::string& path) {
     AtomicFileWriter out(path);
     if (!out.Open()) return out.Commit();
     for (int i = 0; i < GetCount(); ++i) WriteRecord(i, out);
+    cleanCount = static_cast<size_t>(GetCount());
     FileResult result = out.Commit();
     if (result) {
         savedPath = path;
@@ -468,4 +480,88 @@ bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {
     }
     out.Write("\n");
     return linkChanged;
+}
+
+// --- Whole saves written on another thread ---
+
+namespace {
+
+// Empties records and leaves it room for a list of count records and some
+// growth, in pages already touched.
+void ReadyForCopy(std::vector<Article>& records, size_t count) {
+    records.clear();
+    if (records.capacity() >= count + count / 8) return;
+    records.resize(count + count / 4 + 1024);
+    records.clear();
+}
+
+}  // namespace
+
+ArticleList::WholeSave ArticleList::TakeWholeSave(const wxString& path) {
+    rewrite = true;
+    // Sanitised here, while no other thread reads the records; the rest
+    // were sanitised before, so the copy's bytes never change again.
+    for (size_t i = cleanCount; i < static_cast<size_t>(GetCount()); ++i) {
+        Article& a = articles[start + i];
+        if (SanitiseStored(a.link) && indexed) DropIndex();
+        SanitiseStored(a.title);
+        SanitiseStored(a.description);
+        SanitiseStored(a.creator);
+    }
+    cleanCount = static_cast<size_t>(GetCount());
+    WholeSave save;
+    save.path = std::string(path.fn_str());
+    // Into memory touched before: a fresh 88 MB would cost far more than the copy.
+    save.records = std::move(spareRecords);
+    save.records.assign(articles.begin() + Live(), articles.end());
+    save.count = save.records.size();
+    if (save.count > 0) {
+        save.first = save.records.front();
+        save.last = save.records.back();
+    }
+    save.blocks = text.Shared();
+    save.changes = changes;
+    return save;
+}
+
+void ArticleList::WholeSave::Write() {
+    AtomicFileWriter out(path);
+    if (out.Open()) {
+        std::string line;
+        for (const Article& a : records) {
+            line.clear();
+            WriteLine(a, line);
+            out.Write(line);
+        }
+    }
+    result = out.Commit();
+    if (result) written = out.Written();
+    ReadyForCopy(records, count);
+}
+
+void ArticleList::Prepare() {
+    EnsureIndex();
+    ReadyForCopy(spareRecords, static_cast<size_t>(GetCount()));
+}
+
+void ArticleList::WholeSaveDone(WholeSave save) {
+    spareRecords = std::move(save.records);
+    if (!save.result || changes != save.changes) return;
+    // The list may have been replaced (loaded) meanwhile: the records still
+    // view the very bytes of the copy, which no other list can hold.
+    const size_t count = save.count;
+    if (static_cast<size_t>(GetCount()) < count) return;
+    const auto same = [](const Article& a, const Article& b) {
+        return a.link.data() == b.link.data() && a.title.data() == b.title.data() &&
+               a.description.data() == b.description.data() &&
+               a.creator.data() == b.creator.data() && a.state.data() == b.state.data();
+    };
+    if (count > 0 && !(same(articles[start], save.first) &&
+                       same(articles[start + count - 1], save.last)))
+        return;
+    // Records appended since are appended by the next save.
+    savedPath = save.path;
+    savedIdentity = save.written;
+    savedCount = count;
+    rewrite = false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,7 +44,8 @@ public:
 
 // The bytes a list's records point into: the blocks a file was read into
 // and the blocks that appended fields are copied to. A block never moves or
-// shrinks while it is held; all of them go together.
+// shrinks while it is held; all of them go together. They are shared, so
+// that a whole save written on another thread keeps the bytes it reads.
 class TextBlocks {
 public:
     // A copy of text in the blocks.
@@ -51,9 +53,10 @@ public:
     // A fresh block of size bytes, for a file to be read into.
     char* NewBlock(size_t size);
     void Clear();
+    const std::vector<std::shared_ptr<char[]>>& Shared() const { return blocks; }
 
 private:
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::shared_ptr<char[]>> blocks;
     char* spare = nullptr;  // the unused end of the last block Copy filled
     size_t spareBytes = 0;
     size_t nextSize = 4096;  // grows to kMaxCopyBlock as a list grows
@@ -136,6 +139,36 @@ public:
     // each record. Returns whether its link changed.
     bool WriteRecord(int index, AtomicFileWriter& out);
 
+    // Saving a large archive in two halves, so that the whole write can run
+    // on another thread while this list goes on changing:
+    // SaveByAppending does what Save does when appending is enough, and
+    // gives nothing when only a whole file will do; TakeWholeSave then
+    // copies what to write (sanitising it here first); WholeSave::Write
+    // writes it anywhere; WholeSaveDone, back on the list's thread, records
+    // what the file holds. Appends wait until the whole write is done.
+    struct WholeSave {
+        std::string path;
+        std::vector<Article> records;
+        Article first, last;  // what the list held at both ends when taken
+        size_t count = 0;
+        // Keep the bytes the records view: nothing writes into them again.
+        std::vector<std::shared_ptr<char[]>> blocks;
+        uint64_t changes = 0;  // the list's change count when taken
+        FileResult result;
+        FileIdentity written;
+        // Writes the file crash-safely, as a whole Save does, then readies
+        // records for the next copy.
+        void Write();
+    };
+    std::optional<FileResult> SaveByAppending(const wxString& path);
+    WholeSave TakeWholeSave(const wxString& path);
+    void WholeSaveDone(WholeSave save);
+    // Builds the link index and the memory a whole save copies into, so
+    // that neither holds up the first merge or save of a large archive (for
+    // a million records, each takes hundreds of milliseconds): for the
+    // archive, at start-up.
+    void Prepare();
+
     const Article& operator[](int index) const { return articles[start + index]; }
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
     // State is the one field other code changes in place (recall, the page);
@@ -158,6 +191,7 @@ private:
     // Record index (live position) changed or went: the file's copy of it is stale.
     void Touched(size_t index) {
         if (index < savedCount) rewrite = true;
+        ++changes;
     }
     FileResult SaveWhole(const std::string& path);
     static void WriteLine(const Article& a, std::string& out);
@@ -186,6 +220,15 @@ private:
     FileIdentity savedIdentity;
     size_t savedCount = 0;
     bool rewrite = true;
+    // The first cleanCount live records hold no byte a save must sanitise
+    // (all records loaded as plain UTF-8, and all a save wrote), so a whole
+    // save taken for another thread only scans the rest.
+    size_t cleanCount = 0;
+    // Records changed, trimmed or removed so far: a whole save taken at one
+    // count no longer stands for the list once it moved on.
+    uint64_t changes = 0;
+    // The last whole save's copy, its memory kept touched for the next one.
+    std::vector<Article> spareRecords;
 };
 
 // Appends the record of one list-file line to list: five fields make an

@@ -100,6 +100,8 @@ QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& ti
 }
 
 QuillaneFrame::~QuillaneFrame() {
+    // Its thread posts to this window when it ends: not once it is gone.
+    archiveWriter.Finish();
     delete timerFetch;
     delete timerFetchSingle;
 }
@@ -281,7 +283,7 @@ void QuillaneFrame::QuitOnRequest() {
         // window; it must not go under it. Save now in case the session
         // ends before the dialog is answered.
         SaveConfiguration();
-        SaveArchive();
+        SaveArchiveAtOnce();
         quitAfterDialog = true;
         return;
     }
@@ -300,7 +302,7 @@ void QuillaneFrame::Quit() {
         return;
     }
     SaveConfiguration();
-    SaveArchive();
+    SaveArchiveAtOnce();
     if (unsaved.feeds) SaveFeeds();
     if (unsaved.Any()) {
         const int answer = prompts->ShowMessage(

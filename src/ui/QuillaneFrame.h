@@ -19,6 +19,7 @@
 #include <wx/icon.h>
 #include <wx/timer.h>
 
+#include "ArchiveWriter.h"
 #include "Article.h"
 #include "FeedDownload.h"
 #include "FeedFetcher.h"
@@ -79,9 +80,20 @@ public:
     void menuImportOpmlClick(wxCommandEvent& event);
     // Write archive to "User/master.txt" / feeds to "User/feeds.txt"; every
     // part of the program saves through these so a failure reaches the log
-    // and the tray.
+    // and the tray. A whole rewrite of a large archive is written on
+    // archiveWriter's thread and reported when it ends (ArchiveWritten); a
+    // save asked for meanwhile follows it.
     void SaveArchive();
     void SaveFeeds();
+    // Waits for a write in flight, then saves the rest on this thread: for
+    // quitting, when the result must be known before going on.
+    void SaveArchiveAtOnce();
+    void ArchiveWritten();
+    ArchiveWriter archiveWriter;
+    bool saveArchiveAgain = false;
+    // Archives of fewer records are written whole on this thread: their
+    // write takes a few milliseconds.
+    int backgroundWriteFrom = 20000;
 
     // Downloading one feed and merging its items.
     void FetchSingleFeed(Article feed);

@@ -66,6 +66,8 @@ void QuillaneFrame::SaveConfiguration() {
 
 void QuillaneFrame::SaveWithoutTheDisplay() {
     std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsOf(*this))};
+    if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
+        archive.WholeSaveDone(std::move(*done));
     if (!archiveGuard.keepUnread) results.push_back(archive.Save(kArchivePath));
     if (unsaved.feeds && !feedsGuard.keepUnread)
         results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
@@ -151,6 +153,8 @@ void QuillaneFrame::LoadArchive() {
                                  "an interrupted save."),
                              kArchivePath, loaded.tornBytes));
     ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
+    // Before the window is up, not on the first merge and save of a pass.
+    if (archive.GetCount() >= backgroundWriteFrom) archive.Prepare();
     filtered.Invalidate();
 }
 
@@ -190,6 +194,42 @@ bool SaveRefused(QuillaneFrame& frame, QuillaneFrame::ListFileGuard& guard, cons
 }  // namespace
 
 void QuillaneFrame::SaveArchive() {
+    if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
+    if (archiveWriter.Busy()) {
+        saveArchiveAgain = true;
+        return;
+    }
+    if (archive.GetCount() < backgroundWriteFrom) {
+        NoteSave(unsaved.archive, archive.Save(kArchivePath));
+        return;
+    }
+    if (std::optional<FileResult> appended = archive.SaveByAppending(kArchivePath)) {
+        NoteSave(unsaved.archive, *appended);
+        return;
+    }
+    archiveWriter.Start(archive.TakeWholeSave(kArchivePath),
+                        [this] { CallAfter(&QuillaneFrame::ArchiveWritten); });
+}
+
+void QuillaneFrame::ArchiveWritten() {
+    // Quit may have taken the write already.
+    std::optional<ArticleList::WholeSave> done = archiveWriter.Finish();
+    if (!done) return;
+    const FileResult result = done->result;
+    archive.WholeSaveDone(std::move(*done));
+    NoteSave(unsaved.archive, result);
+    if (saveArchiveAgain) {
+        saveArchiveAgain = false;
+        SaveArchive();
+    }
+}
+
+void QuillaneFrame::SaveArchiveAtOnce() {
+    // What the write in flight saved is not written again; anything it
+    // missed, or its failure, the save here settles and reports.
+    if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
+        archive.WholeSaveDone(std::move(*done));
+    saveArchiveAgain = false;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     NoteSave(unsaved.archive, archive.Save(kArchivePath));
 }

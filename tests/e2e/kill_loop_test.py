@@ -79,8 +79,11 @@ def main(binary):
         served = os.path.join(s.work, "served")
         os.makedirs(served)
         port = s.serve(served)
-        write(s.path("feeds.txt"), "".join("http://127.0.0.1:%d/file/f%d.xml|f%d\n" % (port, i, i)
-                                            for i in range(FEEDS)))
+        # Each feed answers a little later than the one before, so that the
+        # pass saves at moments spread over a second or two after the start,
+        # not all before the test sees the program up.
+        write(s.path("feeds.txt"), "".join("http://127.0.0.1:%d/slow/%d/f%d.xml|f%d\n"
+                                            % (port, 400 * (i + 1), i, i) for i in range(FEEDS)))
         master = s.path("master.txt")
         write(master, bulk_archive())
         count = check_archive(master, 0)

@@ -179,4 +179,37 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
     EXPECT_EQ(ReadFile("User/config.txt"), "q\nr\nm\n1\n1\n1\n0\n500");
 }
 
+// A large archive is rewritten on a thread of its own: its failure arrives
+// later, and shows as any failed save does.
+TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) {
+    WriteFile("User/master.txt", Archive(30000));
+    WriteFile("User/feeds.txt", "");
+    std::string why;
+    if (!MakeUserReadOnly(why))
+        GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
+                     << "); this test needs root with the right to mount";
+    Start();
+    ASSERT_GE(frame->archive.GetCount(), frame->backgroundWriteFrom);
+    frame->archive.Disable("http://127.0.0.1/7");
+    frame->SaveArchive();
+    ASSERT_TRUE(frame->archiveWriter.Busy());
+    ASSERT_TRUE(PumpUntil([&] { return !frame->archiveWriter.Busy(); }));
+    EXPECT_TRUE(frame->unsaved.archive);
+    EXPECT_EQ(frame->trayImage, &frame->iconError);
+    EXPECT_EQ(frame->trayTooltip, wxT("The archive could not be saved: see the log"));
+    EXPECT_TRUE(frame->memoLog->GetValue().Contains(wxT("'User/master.txt'")));
+
+    // Quit tries once more, at once, and asks.
+    prompts->buttons = {wxYES};
+    QuillaneFrame* f = frame;
+    frame->Quit();
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_EQ(prompts->asked[0].message,
+              std::string("The archive and the settings could not be saved") + kQuestion);
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
+    EXPECT_EQ(QuillaneFrame::exitStatus, 1);
+    EXPECT_EQ(ReadFile("User/master.txt"), Archive(30000));
+}
+
 }  // namespace
