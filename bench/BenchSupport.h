@@ -55,7 +55,8 @@ void ReportRow(benchmark::State& state, double measured, double baseline, double
                const char* unit);
 
 // Sets the counters of a row held to an absolute limit (a wait the user
-// notices) instead of a ratio: it passes when measured <= limit.
+// notices) instead of a ratio: it passes when measured <= limit. A limit
+// of 0 marks a time shown for information only.
 void ReportLimit(benchmark::State& state, double measured, double limit, const char* unit);
 
 double Seconds(std::chrono::steady_clock::duration d);

@@ -62,10 +62,12 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
         if (run.counters.find("limit") != run.counters.end()) {
             const double measured = Counter(run, "measured");
             const double limit = Counter(run, "limit");
-            const bool pass = measured <= limit;
+            // No limit: a time shown for information.
+            const bool pass = limit <= 0 || measured <= limit;
             allPassed = allPassed && pass;
             rows.push_back({name, size, Quantity(measured, unit), "-", "-",
-                            "<= " + Quantity(limit, unit), pass ? "pass" : "FAIL"});
+                            limit > 0 ? "<= " + Quantity(limit, unit) : "-",
+                            limit <= 0 ? "info" : pass ? "pass" : "FAIL"});
             GetErrorStream() << name << " " << size << ": " << rows.back()[2] << " "
                              << rows.back()[5] << " (" << rows.back()[6] << ")\n";
             continue;

@@ -31,7 +31,7 @@ window_args=()
 for arg in "$@"; do case "$arg" in --benchmark_filter=*) window_args+=("$arg") ;; esac; done
 rows=build-bench/window-rows.tsv
 rm -f "$rows"
-tests/with-x.sh build-bench/bench/quillane_window_bench --bench_rows_to="$rows" \
+tests/with-x.sh --tray build-bench/bench/quillane_window_bench --bench_rows_to="$rows" \
   "${window_args[@]}" >/dev/null 2>build-bench/window-bench.log || status=$?
 # The whole program's memory, with a real pass over feeds on 127.0.0.1: run
 # unless a filter given here leaves out the ProgramMemory rows.

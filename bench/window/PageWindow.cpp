@@ -26,9 +26,11 @@
 #include <wx/evtloop.h>
 #include <wx/html/htmlcell.h>
 #include <wx/init.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "ArchiveGenerator.h"
+#include "FeedServer.h"
 #include "BenchSupport.h"
 #include "PageView.h"
 #include "QuillaneFrame.h"
@@ -45,10 +47,13 @@ public:
 };
 
 // Update requests would reach the example feeds on the network: swallowed.
+bool updatesAllowed = false;  // only the pass rows fetch, from 127.0.0.1
+
 class NoUpdates : public wxEventFilter {
 public:
     int FilterEvent(wxEvent& event) override {
-        if (event.GetEventType() == wxEVT_BUTTON && event.GetId() == 1026) return Event_Processed;
+        if (event.GetEventType() == wxEVT_BUTTON && event.GetId() == 1026 && !updatesAllowed)
+            return Event_Processed;
         return Event_Skip;
     }
 };
@@ -271,7 +276,9 @@ void Scroll(benchmark::State& state) {
 // click to the page repainted. Rows "ClickDisable" and "ClickUndo" hold each
 // size's median against the limit; the largest size is also set against the
 // 2,000-record archive ("...Scale": no slower, with 1.2x for noise).
-std::map<int64_t, std::pair<double, double>> clickMedians;  // records -> disable, undo
+std::map<int64_t, std::pair<double, double>> clickMedians;
+bool passing = false;
+std::map<bool, double> passTotals;  // archive limit on -> the last pass's time  // records -> disable, undo
 
 void Clicks(benchmark::State& state) {
     const int64_t total = state.range(0);
@@ -311,6 +318,101 @@ void ClickDisable(benchmark::State& state) { ClickRow(state, false, false); }
 void ClickUndo(benchmark::State& state) { ClickRow(state, true, false); }
 void ClickDisableScale(benchmark::State& state) { ClickRow(state, false, true); }
 void ClickUndoScale(benchmark::State& state) { ClickRow(state, true, true); }
+
+// An update pass on a 1,000,000-article archive loaded as at start-up: 20
+// feeds of 50 new items each from a feed server on 127.0.0.1. A 5 ms timer
+// records the longest time the event loop went without turning (parsing,
+// merging, saving) until the pass and every write it started have ended.
+// With the archive limit on, every merge trims and the archive is written
+// whole after each feed; with an unsaved disable, the first save is whole.
+class GapTimer : public wxTimer {
+public:
+    void Notify() override {
+        const double now = bench::Now(bench::Clock::Wall);
+        if (last > 0) longest = std::max(longest, now - last);
+        last = now;
+    }
+    double last = 0;
+    double longest = 0;
+};
+
+constexpr int64_t kPassArchive = 1000000;
+constexpr int kPassFeeds = 20;
+constexpr int kPassItems = 50;
+std::unique_ptr<FeedServer> passServer;
+std::string passFeeds;  // the served folder
+uint64_t nextPassItem = kPassArchive;
+
+// The archive file and the feed list, made once for both rows.
+void PreparePass() {
+    if (passServer) return;
+    bench::WriteArchive("User/master.txt", kPassArchive);
+    passFeeds = MakeTempDir();
+    passServer = std::make_unique<FeedServer>(passFeeds);
+    if (!passServer->Ok()) throw std::runtime_error("the feed server did not start");
+    std::ofstream list("User/feeds.txt", std::ios::trunc);
+    for (int f = 0; f < kPassFeeds; ++f)
+        list << passServer->Url("file/f" + std::to_string(f) + ".xml") << "|f" << f << "\n";
+}
+
+void ServeNewItems() {
+    for (int f = 0; f < kPassFeeds; ++f) {
+        std::vector<uint64_t> items(kPassItems);
+        for (uint64_t& i : items) i = nextPassItem++;
+        WriteBytes(passFeeds + "/f" + std::to_string(f) + ".xml", bench::MakeFeedDocument(items));
+    }
+}
+
+void PassHold(benchmark::State& state, bool atLimit) {
+    PreparePass();
+    frame->LoadArchive();
+    frame->LoadFeeds();
+    frame->editFilter->SetValue(wxT("zebrafish"));
+    frame->checkBoxLimit->SetValue(atLimit);
+    frame->spinLimit->SetValue(static_cast<int>(kPassArchive));
+    frame->FilterAndShow();
+    double longest = 0;
+    double total = 0;
+    updatesAllowed = true;
+    for (auto _ : state) {
+        ServeNewItems();
+        if (!atLimit) frame->archive.Disable(frame->archive[static_cast<int>(nextPassItem % 1000)].link);
+        PumpPending();
+        GapTimer gaps;
+        gaps.Start(5);
+        const double start = bench::Now(bench::Clock::Wall);
+        passing = true;
+        frame->Fetch();
+        // The pass runs inside the handler of the event Fetch posts, turning
+        // the loop itself between its steps; then the writes it left.
+        while (passing || frame->busy || frame->archiveWriter.Busy()) {
+            passing = false;
+            if (wxTheApp->Pending()) wxTheApp->Dispatch();
+            wxTheApp->ProcessPendingEvents();
+        }
+        total = bench::Now(bench::Clock::Wall) - start;
+        gaps.Stop();
+        if (frame->archive.Find(bench::MakeArticle(nextPassItem - 1).link) < 0)
+            throw std::runtime_error("the pass did not merge the last feed (is there a tray?)");
+        longest = std::max(longest, gaps.longest);
+        state.SetIterationTime(total);
+    }
+    updatesAllowed = false;
+    passTotals[atLimit] = total;
+    bench::ReportLimit(state, longest, kResponseLimit, "s");
+}
+
+void PassHoldAtLimit(benchmark::State& state) { PassHold(state, true); }
+void PassHoldAfterDisable(benchmark::State& state) { PassHold(state, false); }
+
+void PassTime(benchmark::State& state, bool atLimit) {
+    for (auto _ : state) state.SetIterationTime(0);
+    if (!passTotals.count(atLimit)) throw std::runtime_error("run PassHold first");
+    bench::ReportLimit(state, passTotals[atLimit], 0, "s");
+}
+
+void PassTimeAtLimit(benchmark::State& state) { PassTime(state, true); }
+void PassTimeAfterDisable(benchmark::State& state) { PassTime(state, false); }
 
 }  // namespace
 
@@ -380,6 +482,13 @@ int main(int argc, char** argv) {
         for (int64_t total : {2000, 1000000})
             benchmark::RegisterBenchmark(name, fn)->Arg(total)->Iterations(1)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("PassHoldAtLimit", PassHoldAtLimit)
+        ->Arg(kPassArchive)->Iterations(2)->UseManualTime();
+    benchmark::RegisterBenchmark("PassHoldAfterDisable", PassHoldAfterDisable)
+        ->Arg(kPassArchive)->Iterations(2)->UseManualTime();
+    for (auto [name, fn] : {std::pair{"PassTimeAtLimit", &PassTimeAtLimit},
+                            {"PassTimeAfterDisable", &PassTimeAfterDisable}})
+        benchmark::RegisterBenchmark(name, fn)->Arg(kPassArchive)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("ClickDisableScale", ClickDisableScale)
         ->Arg(1000000)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("ClickUndoScale", ClickUndoScale)
