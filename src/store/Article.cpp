@@ -467,18 +467,11 @@ bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {
     SanitiseStored(a.title);
     SanitiseStored(a.description);
     SanitiseStored(a.creator);
-    out.Write(a.link);
-    out.Write("|");
-    out.Write(a.title);
-    if (!(a.description == " " && a.creator == " " && a.state == " ")) {
-        out.Write("|");
-        out.Write(a.description);
-        out.Write("|");
-        out.Write(a.creator);
-        out.Write("|");
-        out.Write(a.state);
-    }
-    out.Write("\n");
+    // One buffer for every line a thread writes.
+    thread_local std::string line;
+    line.clear();
+    WriteLine(a, line);
+    out.Write(line);
     return linkChanged;
 }
 

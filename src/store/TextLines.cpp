@@ -96,32 +96,13 @@ ReadResult Unreadable(const std::string& why) { return {ReadStatus::Unreadable, 
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-    const size_t size = bytes.size();
-    size_t i = 0;
-    while (i < size) {
-        // ASCII, nearly every byte of the program's files, eight at a time.
-        if (i + 8 <= size) {
-            uint64_t block;
-            std::memcpy(&block, bytes.data() + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        const size_t n = DecodeUtf8(bytes, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
+namespace {
 
-bool IsPlainUtf8(std::string_view bytes) {
+// Whether bytes are well-formed UTF-8; when plain, also free of NUL and "\r".
+// ASCII, nearly every byte of the program's files, is checked eight bytes
+// at a time.
+template <bool plain>
+bool ScanUtf8(std::string_view bytes) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     // Whether some byte of x is zero, for a whole word at once.
@@ -132,13 +113,14 @@ bool IsPlainUtf8(std::string_view bytes) {
         if (i + 8 <= size) {
             uint64_t block;
             std::memcpy(&block, bytes.data() + i, 8);
-            if ((block & kHighs) == 0 && !hasZeroByte(block) && !hasZeroByte(block ^ (kOnes * '\r'))) {
+            if ((block & kHighs) == 0 &&
+                (!plain || (!hasZeroByte(block) && !hasZeroByte(block ^ (kOnes * '\r'))))) {
                 i += 8;
                 continue;
             }
         }
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0 || c == '\r') return false;
+        if (plain && (c == 0 || c == '\r')) return false;
         if (c < 0x80) {
             ++i;
             continue;
@@ -150,6 +132,11 @@ bool IsPlainUtf8(std::string_view bytes) {
     }
     return true;
 }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) { return ScanUtf8<false>(bytes); }
+bool IsPlainUtf8(std::string_view bytes) { return ScanUtf8<true>(bytes); }
 
 std::string_view Utf8Line(std::string_view line, std::string& scratch) {
     if (IsValidUtf8(line)) return line;

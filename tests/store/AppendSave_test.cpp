@@ -26,21 +26,6 @@
 
 namespace {
 
-using Record = std::array<std::string, 5>;
-
-std::vector<Record> RecordsOf(const ArticleList& list) {
-    std::vector<Record> out;
-    for (const Article& a : list.Items())
-        out.push_back({std::string(a.link), std::string(a.title), std::string(a.description),
-                       std::string(a.creator), std::string(a.state)});
-    return out;
-}
-
-uint64_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
-}
-
 struct StartCase {
     const char* what;
     std::string bytes;  // the file before the load

@@ -15,11 +15,6 @@
 
 namespace {
 
-uint64_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
-}
-
 void AppendNumbered(ArticleList& list, int from, int to) {
     for (int i = from; i < to; ++i)
         list.Append("http://a/" + std::to_string(i), "title " + std::to_string(i), "d", "c",

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "Article.h"
+#include "CoreTestSupport.h"
 #include "TempDir.h"
 #include "TextLines.h"
 
 namespace {
 
 using namespace std::string_literals;
-using Record = std::array<std::string, 5>;
-
-std::vector<Record> RecordsOf(const ArticleList& list) {
-    std::vector<Record> out;
-    for (const Article& a : list.Items())
-        out.push_back({std::string(a.link), std::string(a.title), std::string(a.description),
-                       std::string(a.creator), std::string(a.state)});
-    return out;
-}
-
 struct LoadCase {
     const char* name;
     std::string bytes;

@@ -14,27 +14,13 @@
 #include <vector>
 
 #include "Article.h"
+#include "CoreTestSupport.h"
 #include "TempDir.h"
 #include "TextLines.h"
 
 namespace {
 
 using namespace std::string_literals;
-using Record = std::array<std::string, 5>;
-
-std::vector<Record> RecordsOf(const ArticleList& list) {
-    std::vector<Record> out;
-    for (const Article& a : list.Items())
-        out.push_back({std::string(a.link), std::string(a.title), std::string(a.description),
-                       std::string(a.creator), std::string(a.state)});
-    return out;
-}
-
-ino_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 // The records as the line reader sees them, each copied: what Load gave
 // before it read files into its own blocks.
 std::vector<Record> CopiedRecordsOf(const std::string& path, bool dropTorn) {
@@ -88,7 +74,7 @@ TEST_P(LargeFileLoad, GivesWhatTheCopyingReaderGives) {
     EXPECT_EQ(r.tornBytes, c.tornBytes);
     EXPECT_EQ(RecordsOf(list), CopiedRecordsOf(path, c.lastLine == LastLine::DropTorn));
     // A whole save replaces the file: another inode.
-    const ino_t before = InodeOf(path);
+    const uint64_t before = InodeOf(path);
     list.Append("http://new", "t", "d", "c", "enabled");
     ASSERT_TRUE(list.Save(path));
     EXPECT_EQ(InodeOf(path) == before, c.appends);

@@ -1,11 +1,16 @@
 // Small helpers shared by the core tests.
 #pragma once
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,24 @@ inline std::string ReadAll(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A record's five fields as owned strings, for comparing lists.
+using Record = std::array<std::string, 5>;
+
+inline std::vector<Record> RecordsOf(const ArticleList& list) {
+    std::vector<Record> out;
+    for (const Article& a : list.Items())
+        out.push_back({std::string(a.link), std::string(a.title), std::string(a.description),
+                       std::string(a.creator), std::string(a.state)});
+    return out;
+}
+
+// The file's inode: a save that replaced the file gives it a new one, an
+// append keeps it. 0 when there is no file.
+inline uint64_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
 // The bytes a whole save of list writes: its records copied one by one into

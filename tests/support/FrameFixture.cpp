@@ -37,6 +37,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string SimpleArchive(int records) {
+    std::string bytes;
+    for (int i = 0; i < records; ++i)
+        bytes += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) +
+                 "|d|c|enabled\n";
+    return bytes;
+}
+
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
 std::string Shell(const std::string& command) {

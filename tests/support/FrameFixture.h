@@ -27,6 +27,9 @@ public:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// An archive file of records enabled articles whose titles hold "quantum":
+// "http://127.0.0.1/<i>|quantum <i>|d|c|enabled".
+std::string SimpleArchive(int records);
 
 // Runs pending events and idle handlers until cond() holds or timeoutMs passes.
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);

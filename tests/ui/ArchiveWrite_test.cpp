@@ -18,19 +18,11 @@ namespace {
 // Enough records to be written on the writer's thread.
 constexpr int kRecords = 30000;
 
-std::string Archive(int records) {
-    std::string bytes;
-    for (int i = 0; i < records; ++i)
-        bytes += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) +
-                 "|d|c|enabled\n";
-    return bytes;
-}
-
 class ArchiveWrite : public FrameFixture {
 protected:
     void SetUp() override {
         FrameFixture::SetUp();
-        WriteUserFile("master.txt", Archive(kRecords));
+        WriteUserFile("master.txt", SimpleArchive(kRecords));
         WriteUserFile("feeds.txt", "");
         StartFrame();
         ASSERT_GE(frame->archive.GetCount(), frame->backgroundWriteFrom);

@@ -26,14 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Archive(int records) {
-    std::string bytes;
-    for (int i = 0; i < records; ++i)
-        bytes += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) +
-                 "|d|c|enabled\n";
-    return bytes;
-}
-
 const char kQuestion[] =
     " (the log says why). If you quit now, every change since the last good save is lost: "
     "fetched articles, disabled articles, settings. Free some disk space or make the folder "
@@ -108,7 +100,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
     if (!MountSmallDisk(512, why))
         GTEST_SKIP() << "cannot mount a small tmpfs on 'User' here (" << why
                      << "); this test needs root with the right to mount";
-    WriteFile("User/master.txt", Archive(1000));
+    WriteFile("User/master.txt", SimpleArchive(1000));
     WriteFile("User/feeds.txt", "");
     Start();
     ASSERT_EQ(frame->archive.GetCount(), 1000);
@@ -137,7 +129,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
         ASSERT_TRUE(wxTopLevelWindows.Find(frame));
         EXPECT_TRUE(frame->IsShown());  // with the log that says why
     }
-    EXPECT_EQ(ReadFile("User/master.txt"), Archive(1000));
+    EXPECT_EQ(ReadFile("User/master.txt"), SimpleArchive(1000));
 
     // Space again: each file's next save clears its part, then the tray rests.
     fs::remove("User/filler");
@@ -153,7 +145,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
 }
 
 TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
-    WriteFile("User/master.txt", Archive(3));
+    WriteFile("User/master.txt", SimpleArchive(3));
     WriteFile("User/feeds.txt", "");
     WriteFile("User/config.txt", "q\nr\nm\n1\n1\n1\n0\n500");
     std::string why;
@@ -182,7 +174,7 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
 // A large archive is rewritten on a thread of its own: its failure arrives
 // later, and shows as any failed save does.
 TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) {
-    WriteFile("User/master.txt", Archive(30000));
+    WriteFile("User/master.txt", SimpleArchive(30000));
     WriteFile("User/feeds.txt", "");
     std::string why;
     if (!MakeUserReadOnly(why))
@@ -209,7 +201,7 @@ TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) 
     frame = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
     EXPECT_EQ(QuillaneFrame::exitStatus, 1);
-    EXPECT_EQ(ReadFile("User/master.txt"), Archive(30000));
+    EXPECT_EQ(ReadFile("User/master.txt"), SimpleArchive(30000));
 }
 
 }  // namespace
