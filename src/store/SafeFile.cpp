@@ -193,9 +193,27 @@ bool AtomicFileWriter::Flush() {
     if (used == 0) return true;
     int err = 0;
     const bool ok = WriteAll(fd, buffer.data(), used, err);
+    handedOver += static_cast<off_t>(used);
     used = 0;
     if (!ok) Fail("writing " + Quoted(tempPath) + " failed", err);
+    else WriteBehind();
     return ok;
+}
+
+void AtomicFileWriter::WriteBehind() {
+    // A large file written at once would leave gigabytes of dirty pages for
+    // the final fsync, and the kernel then stalls every thread of the
+    // program that touches memory while it catches up. Each 8 MiB goes to
+    // the disk as it is written instead, waiting for the 8 MiB before it.
+    // Failures here show up in the fsync of Commit.
+    constexpr off_t kStep = 8 << 20;
+    if (handedOver - writingBackFrom < kStep) return;
+    sync_file_range(fd, writingBackFrom, handedOver - writingBackFrom, SYNC_FILE_RANGE_WRITE);
+    if (writingBackFrom >= kStep)
+        sync_file_range(fd, writingBackFrom - kStep, kStep,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER);
+    writingBackFrom = handedOver;
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
@@ -206,6 +224,8 @@ void AtomicFileWriter::Write(std::string_view bytes) {
             int err = 0;
             if (!WriteAll(fd, bytes.data(), bytes.size(), err))
                 Fail("writing " + Quoted(tempPath) + " failed", err);
+            handedOver += static_cast<off_t>(bytes.size());
+            WriteBehind();
             return;
         }
     }

@@ -62,6 +62,7 @@ public:
 
 private:
     bool Flush();
+    void WriteBehind();
     void Fail(const std::string& step, int err);
     void Discard();
 
@@ -71,6 +72,10 @@ private:
     int fd = -1;
     std::vector<char> buffer;
     size_t used = 0;
+    // Write-behind: the bytes handed to the file so far, and where the range
+    // whose write-back was started last begins.
+    off_t handedOver = 0;
+    off_t writingBackFrom = 0;
     std::string failure;  // empty while all went well
     bool committed = false;
     FileIdentity written;
