@@ -88,19 +88,6 @@ void PageView::ShowRows(size_t count, RowSource row, int archivedCount, bool und
     Refresh();
 }
 
-void PageView::ShowRows(const ArticleList& filtered, int archivedCount, bool undo,
-                        std::string_view address) {
-    ShowRows(
-        static_cast<size_t>(filtered.GetCount()),
-        [&filtered](size_t row) -> const Article& {
-            // A paint between a change of the list and the ShowRows after it.
-            static const Article none;
-            return row < static_cast<size_t>(filtered.GetCount()) ? filtered[static_cast<int>(row)]
-                                                                  : none;
-        },
-        archivedCount, undo, address);
-}
-
 void PageView::SetPicturesFolder(const wxString& folder) {
     pictures.ChangePathTo(folder, true);
     pictureCache.clear();

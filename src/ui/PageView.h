@@ -34,9 +34,6 @@ public:
     // ShowRows before the event loop runs.
     void ShowRows(size_t count, RowSource row, int archived, bool offerUndo,
                   std::string_view email);
-    // The same for the rows of filtered, in list order.
-    void ShowRows(const ArticleList& filtered, int archived, bool offerUndo,
-                  std::string_view email);
 
     // The folder the page's relative picture names ("Images/x.gif") are read from.
     void SetPicturesFolder(const wxString& folder);
