@@ -200,7 +200,7 @@ void QuillaneFrame::CreateGUIControls() {
     SetClientSize(kClientWidth, kClientHeight);
     Center();
 
-    articleWindow = new htmlFrame(this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
+    articleWindow = new htmlFrame(this, *this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
                                   wxDefaultSize,
                                   wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
                                       wxRESIZE_BORDER);

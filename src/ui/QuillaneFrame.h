@@ -7,7 +7,9 @@
 //                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
-//   QuillaneFrame_Page.cpp      filtering and the HTML page
+//   QuillaneFrame_Page.cpp      filtering and the HTML page, the page's commands
+// Its state is private: the article window reaches it through
+// ArticleCommands, the application through the few members public here.
 #pragma once
 
 #include <map>
@@ -21,6 +23,8 @@
 
 #include "ArchiveWriter.h"
 #include "Article.h"
+#include "Configuration.h"
+#include "ArticleCommands.h"
 #include "FeedDownload.h"
 #include "FeedFetcher.h"
 #include "FeedListFile.h"
@@ -41,18 +45,29 @@ class wxStaticText;
 class wxTextCtrl;
 class wxXmlNode;
 
-class QuillaneFrame : public wxFrame, public TrayListener {
+// Set for a list file that could not be read at start-up and could not be
+// moved aside either: saves to it are refused, with one log line.
+struct ListFileGuard {
+    bool keepUnread = false;
+    bool refusalLogged = false;
+};
+
+class QuillaneFrame : public wxFrame, public TrayListener, public ArticleCommands {
 public:
     QuillaneFrame(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Quillane"),
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                   long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     virtual ~QuillaneFrame();
 
-    // Start-up, closing and quitting.
-    void CreateGUIControls();
-    void OnClose(wxCloseEvent& event);
-    void Quit();
-    void buttonQuitClick(wxCommandEvent& event);
+    // The article window's commands (QuillaneFrame_Page.cpp, and Quit, Fetch,
+    // SaveArchive and Log below).
+    bool DisableArticle(std::string_view link) override;
+    void UndoDisable() override;
+    void Recall() override;
+    void Configure() override;
+    void ArticlesFocused(const htmlFrame* window) override;
+    bool HasTray() const override;
+
     // Quit asked for from outside (a quit signal): the same Quit, once no
     // handler waits on a dialog; the files are saved at once all the same.
     void QuitOnRequest();
@@ -63,14 +78,32 @@ public:
     // quit although the archive, the settings or the feed list could not be
     // saved, else 0.
     static int exitStatus;
+    void Quit() override;
+    // Refilters, then shows and raises the configuration window: the right
+    // click, and a second start of the program in this folder. Nothing once
+    // the program quit.
+    void ShowConfiguration();
 
     // The log pane.
-    void Log(wxString text);
+    void Log(wxString text) override;
+
+private:
+    // The tests' seam (tests/support/TestFrame.h) reaches the state.
+    friend class TestFrame;
+
+    // Start-up and closing.
+    void CreateGUIControls();
+    void OnClose(wxCloseEvent& event);
+    void buttonQuitClick(wxCommandEvent& event);
+
     void Debug(wxString text, int level);
 
     // Settings file, feed list editing and the archive limit switch.
     void LoadConfiguration();
     void SaveConfiguration();
+    // The settings as the controls hold them. The controls keep their values
+    // in this process, so reading them needs no display.
+    Configuration SettingsInControls() const;
     void buttonNewFeedClick(wxCommandEvent& event);
     void buttonRemoveFeedClick(wxCommandEvent& event);
     void checkBoxLimitClick(wxCommandEvent& event);
@@ -83,7 +116,7 @@ public:
     // and the tray. A whole rewrite of a large archive is written on
     // archiveWriter's thread and reported when it ends (ArchiveWritten); a
     // save asked for meanwhile follows it.
-    void SaveArchive();
+    void SaveArchive() override;
     void SaveFeeds();
     // Waits for a write in flight, then saves the rest on this thread: for
     // quitting, when the result must be known before going on.
@@ -102,7 +135,7 @@ public:
     wxString GetNodeContent(wxXmlNode* node, wxString childName);
 
     // Update passes and the tray status.
-    void Fetch();
+    void Fetch() override;
     void Status();
     void buttonUberFetchClick(wxCommandEvent& event);
     void buttonFetchClick(wxCommandEvent& event);
@@ -183,7 +216,6 @@ public:
     // safe point and quits itself, so nothing it uses is freed under it.
     bool quitRequested = false;
 
-    // --- Settings and feed management additions ---
     // The questions of adding a feed and of the limit switch: real dialogs in
     // the program, answered by tests in their place.
     std::unique_ptr<UserPrompts> prompts = MakeDialogPrompts();
@@ -194,12 +226,6 @@ public:
     void LoadArchive();
     void LoadFeeds();
 
-    // Set for a list file that could not be read at start-up and could not be
-    // moved aside either: saves to it are refused, with one log line.
-    struct ListFileGuard {
-        bool keepUnread = false;
-        bool refusalLogged = false;
-    };
     ListFileGuard archiveGuard;
     ListFileGuard feedsGuard;
     // Reports a status of ArticleList::Load or FeedListFile::Load; moves an
@@ -224,15 +250,10 @@ public:
     // The tray tooltip while saves fail.
     wxString UnsavedTooltip() const;
 
-    // --- Tray additions ---
     // Clicks and menu choices of the tray icon.
     void TrayRequested(TrayRequest request) override;
-    // Refilters, then shows and raises the configuration window: the right
-    // click, and a second start of the program in this folder.
-    void ShowConfiguration();
     void ShowArticles();
 
-    // --- Update cycle additions ---
     // Every change of the tray image goes through here; the last image and
     // tooltip are kept so that the windows and the tests can read them.
     void ShowTrayState(const wxIcon& image, const wxString& tooltip);
@@ -247,7 +268,6 @@ public:
     void LoadFeedStates();
     void SaveFeedStates();
 
-    // --- Page additions ---
     // What the page in the article window was built from.
     struct PageInputs {
         uint64_t rows = 0;  // LiveFilter::Generation
@@ -263,7 +283,6 @@ public:
     // Pages built and handed to the article window so far.
     int pagesBuilt = 0;
 
-private:
     void RefillFeedList();
     // Any change of editFilter, editReject or editEmail: line breaks pasted
     // into these one-line fields become blanks, as the settings file stores them.

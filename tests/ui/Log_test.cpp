@@ -6,7 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "FeedParse.h"
 #include "FeedServer.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 
