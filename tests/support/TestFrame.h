@@ -20,7 +20,7 @@ public:
     using QuillaneFrame::feeds;
     using QuillaneFrame::filtered;
     using QuillaneFrame::noTray;
-    using QuillaneFrame::pagesBuilt;
+    using QuillaneFrame::pageChanges;
     using QuillaneFrame::prompts;
     using QuillaneFrame::pukedFeeds;
     using QuillaneFrame::quitRequested;
