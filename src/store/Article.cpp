@@ -31,6 +31,7 @@ constexpr size_t kReadSlice = 8 << 20;
 bool SanitiseStored(std::string_view field) {
     const char* data = field.data();
     const size_t size = field.size();
+    if (size == 0) return false;  // an empty field's data() is null: no memchr on it
     if (!std::memchr(data, '|', size) && !std::memchr(data, '\n', size) &&
         !std::memchr(data, '\r', size))
         return false;
