@@ -68,9 +68,14 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
     std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsOf(*this))};
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
-    if (!archiveGuard.keepUnread) results.push_back(archive.Save(kArchivePath));
+    saveArchiveAgain = false;
+    if (!archiveGuard.keepUnread) {
+        results.push_back(archive.Save(kArchivePath));
+        unsaved.archive = !results.back();
+    }
     if (unsaved.feeds && !feedsGuard.keepUnread)
         results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
+    results.push_back(WriteFeedStates());
     for (const FileResult& r : results)
         if (!r) fprintf(stderr, "quillane: %s\n", r.error.c_str());
 }
@@ -201,10 +206,12 @@ void QuillaneFrame::SaveArchive() {
     }
     if (archive.GetCount() < backgroundWriteFrom) {
         NoteSave(unsaved.archive, archive.Save(kArchivePath));
+        ArchiveSaved();
         return;
     }
     if (std::optional<FileResult> appended = archive.SaveByAppending(kArchivePath)) {
         NoteSave(unsaved.archive, *appended);
+        ArchiveSaved();
         return;
     }
     archiveWriter.Start(archive.TakeWholeSave(kArchivePath),
@@ -222,6 +229,12 @@ void QuillaneFrame::ArchiveWritten() {
         saveArchiveAgain = false;
         SaveArchive();
     }
+    ArchiveSaved();
+}
+
+void QuillaneFrame::ArchiveSaved() {
+    // The validators of the feeds whose articles are now on disk are recorded.
+    if (!validatorsAwaitingSave.empty() && ArchiveOnDisk()) SaveFeedStates();
 }
 
 void QuillaneFrame::SaveArchiveAtOnce() {
@@ -232,6 +245,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
     saveArchiveAgain = false;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     NoteSave(unsaved.archive, archive.Save(kArchivePath));
+    ArchiveSaved();
 }
 
 void QuillaneFrame::SaveFeeds() {
