@@ -2,7 +2,7 @@
 // the one hook each of the toolkit's backends leaves before it exits: Xlib's
 // I/O error handler on X11, and on Wayland a watch on the compositor's socket
 // that runs before GDK's own.
-#include "SessionEnd.h"
+#include "SessionEndWatch.h"
 
 #include <csignal>
 
