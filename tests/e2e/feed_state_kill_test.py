@@ -91,10 +91,15 @@ def main(binary):
                 check(all(item_link(i, k) in links for k in range(ITEMS)),
                       "feed %d's ETag is recorded and its articles are in the archive" % i)
 
+        # The killed run may not have asked every feed yet.
+        asked = {p: requests(port, p) for p in paths}
         app = s.start(name="again")
         wait_for(lambda: tray_icons(), "the restarted program is up", timeout=60)
-        wait_for(lambda: all(requests(port, p) >= 2 for p in paths),
+        wait_for(lambda: all(requests(port, p) > asked[p] for p in paths),
                  "the restarted program asked every feed again", timeout=120)
+        # Recorded once the articles of every feed are saved.
+        wait_for(lambda: len(recorded_etags(state)) == FEEDS,
+                 "the feed state records every feed's ETag", timeout=180)
         app.send_signal(signal.SIGTERM)
         check(ended(app, timeout=120) == 0, "the restarted program quits cleanly")
         links = archived_links(master)

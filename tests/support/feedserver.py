@@ -8,7 +8,7 @@ Routes (NAME is a file in --root):
   /file/NAME            200 with the file
   /status/CODE/NAME     status CODE with the file as body (3xx: Location /file/NAME)
   /flaky/N/NAME         503 for the first N requests of this path, then 200
-  /slow/MS/NAME         waits MS milliseconds, then 200
+  /slow/MS/NAME         waits MS milliseconds, then 200 with an ETag (never 304)
   /silent               reads the request and never answers
   /stall                sends the headers, then nothing
   /endless              200 without a length, and a body without end
@@ -224,7 +224,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(int(parts[1]) / 1000.0)
             with self.lock:
                 Handler.slow_now -= 1
-            self.send(200, self.body_of(parts[2]))
+            body = self.body_of(parts[2])
+            self.send(200, body, [("ETag", '"' + hashlib.sha1(body).hexdigest()[:16] + '"')])
         elif route == "silent":
             self.stop.wait()
         elif route == "stall":
