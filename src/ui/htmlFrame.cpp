@@ -1,8 +1,7 @@
 // htmlFrame: the article window and its link commands.
 #include "htmlFrame.h"
 
-#include <wx/utils.h>
-
+#include "Launcher.h"
 #include "PageLinks.h"
 #include "RunFolder.h"
 #include "ids.h"
@@ -19,8 +18,13 @@ wxEND_EVENT_TABLE()
 htmlFrame::htmlFrame(wxWindow* parent, ArticleCommands& commands, wxWindowID id,
                      const wxString& title, const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, wxT("frame")),
-      owner(commands),
-      openTarget([](const wxString& target) { wxLaunchDefaultBrowser(target, 0); }) {
+      openTarget([&commands](const wxString& target) {
+          // Never the toolkit's launcher: it reports a failure in a modal
+          // dialog, which blocks the end of the session.
+          std::string why;
+          if (!OpenWithDesktop(ToUtf8(target), why)) commands.Log(ToWx(why) + wxT("."));
+      }),
+      owner(commands) {
     CreateGUIControls();
 }
 

@@ -18,6 +18,7 @@ public:
     using QuillaneFrame::downloadLimits;
     using QuillaneFrame::downloadOptions;
     using QuillaneFrame::feeds;
+    using QuillaneFrame::feedStates;
     using QuillaneFrame::filtered;
     using QuillaneFrame::noTray;
     using QuillaneFrame::pageChanges;
