@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "AppIdentity.h"
 #include "CommandLine.h"
 #include "FolderLock.h"
 #include "InstanceBus.h"
@@ -45,6 +46,7 @@ void LockUserFolder() {
 }  // namespace
 
 bool QuillaneFrameApp::OnInit() {
+    IdentifyTheWindows();
     if (folderOwner == FolderLock::Owner::Another) {
         // The bus could not tell (no session bus, or the running instance
         // has none), but the folder's lock can. Two instances would each
@@ -99,6 +101,11 @@ int main(int argc, char** argv) {
         fputs(answer.error.c_str(), stderr);
         return answer.exitStatus;
     }
+    // Before the folder is chosen or locked: nothing is made for nothing.
+    if (!DisplayAvailable()) {
+        fputs("quillane: no display; Quillane needs a graphical desktop session\n", stderr);
+        return 1;
+    }
 
     std::string error;
     const RunFolder run = ChooseRunFolder(ProcessRunFolderInputs(), error);
@@ -121,6 +128,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "quillane: no single-instance check on the session bus (%s)\n",
                 detail.c_str());
 
+    NameTheProgram();
     const int status = wxEntry(argc, argv);
     instance.reset();
     return status;

@@ -1,6 +1,6 @@
 // The StatusNotifier item: exported with GDBus, its menu with libdbusmenu-glib.
-// It registers with the watcher once it has a picture, and again whenever a
-// watcher appears (a panel that restarts brings a new one).
+// It registers with the watcher once it has a picture, and again whenever the
+// tray's host reports a new watcher (a panel that restarts brings a new one).
 #include "StatusNotifierTray.h"
 
 #include <cstdio>
@@ -95,11 +95,15 @@ void Defer(const std::shared_ptr<ItemLink>& link, TrayRequest request) {
         new Deferred{link, request}, [](gpointer data) { delete static_cast<Deferred*>(data); });
 }
 
-class StatusNotifierTray : public TrayIcon {
+class StatusNotifierTray : public StatusNotifierItem {
 public:
     StatusNotifierTray(GDBusConnection* connection, TrayListener& listener);
     ~StatusNotifierTray() override;
     bool Exported() const { return objectId != 0; }
+    void WatcherChanged(bool present) override {
+        watcherPresent = present;
+        Register();
+    }
 
     void ShowState(const wxIcon& picture, const wxString& tooltip) override;
     void Remove() override;
@@ -121,7 +125,6 @@ private:
     std::string busName;
     guint objectId = 0;
     guint ownerId = 0;
-    guint watchId = 0;
     bool nameOwned = false;
     bool watcherPresent = false;
     bool shown = false;
@@ -139,6 +142,7 @@ StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener
     : bus(connection),
       link(std::make_shared<ItemLink>(ItemLink{&listener, nullptr})),
       busName("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1") {
+    g_object_ref(bus);
     node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
     static const GDBusInterfaceVTable vtable = {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -173,23 +177,11 @@ StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener
             static_cast<StatusNotifierTray*>(self)->nameOwned = false;
         },
         this, nullptr);
-    watchId = g_bus_watch_name_on_connection(
-        bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-            auto* item = static_cast<StatusNotifierTray*>(self);
-            item->watcherPresent = true;
-            item->Register();
-        },
-        [](GDBusConnection*, const gchar*, gpointer self) {
-            static_cast<StatusNotifierTray*>(self)->watcherPresent = false;
-        },
-        this, nullptr);
 }
 
 StatusNotifierTray::~StatusNotifierTray() {
     link.reset();
     Remove();
-    if (watchId) g_bus_unwatch_name(watchId);
     if (objectId) g_dbus_connection_unregister_object(bus, objectId);
     if (menu) g_object_unref(menu);
     if (root) g_object_unref(root);
@@ -348,30 +340,8 @@ std::vector<unsigned char> NetworkArgb(const wxImage& image) {
     return out;
 }
 
-std::unique_ptr<TrayIcon> MakeStatusNotifierTray(TrayListener& listener) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_error_free(error);
-        return nullptr;
-    }
-    // A session bus that goes away must not take the program with it.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    gboolean present = FALSE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &present);
-        g_variant_unref(reply);
-    } else {
-        g_error_free(error);
-    }
-    if (!present) {
-        g_object_unref(bus);
-        return nullptr;
-    }
+std::unique_ptr<StatusNotifierItem> MakeStatusNotifierItem(GDBusConnection* bus,
+                                                           TrayListener& listener) {
     auto item = std::make_unique<StatusNotifierTray>(bus, listener);
     if (!item->Exported()) return nullptr;
     return item;

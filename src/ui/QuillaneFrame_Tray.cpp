@@ -16,6 +16,32 @@ void QuillaneFrame::ShowConfiguration() {
     Raise();
 }
 
+void QuillaneFrame::ShowWindowsWithoutTray() {
+    noTray = true;
+    for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
+        if (window->IsShown()) continue;
+        window->Show(true);
+        windowUse->Opened(window);
+    }
+}
+
+void QuillaneFrame::TrayHostChanged() {
+    // After Quit the windows are on their way out.
+    if (!trayIcon) return;
+    Log(trayIcon->Describe());
+    if (!trayIcon->Visible()) {
+        if (!noTray) ShowWindowsWithoutTray();
+        return;
+    }
+    if (!noTray) return;
+    noTray = false;
+    // The icon reaches them now; those the user has used stay as they are.
+    for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
+        if (windowUse->Untouched(window)) window->Show(false);
+        windowUse->Forget(window);
+    }
+}
+
 void QuillaneFrame::TrayRequested(TrayRequest request) {
     // After Quit the windows are on their way out.
     if (!trayIcon) return;
