@@ -3,6 +3,7 @@
 // tray's host reports a new watcher (a panel that restarts brings a new one).
 #include "StatusNotifierTray.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include <wx/bitmap.h>
 
 #include "Autostart.h"
+#include "RunFolder.h"
+#include "TrayPictures.h"
 #include "standalones.h"
 
 namespace {
@@ -105,7 +108,7 @@ public:
         Register();
     }
 
-    void ShowState(const wxIcon& picture, const wxString& tooltip) override;
+    void ShowState(const wxIcon& picture, const wxString& tooltip, TrayState state) override;
     void Remove() override;
     bool Visible() const override { return true; }
     wxString Describe() const override {
@@ -132,9 +135,18 @@ private:
     DbusmenuServer* menu = nullptr;
     DbusmenuMenuitem* root = nullptr;
 
-    std::vector<unsigned char> pixels;
-    int width = 0;
-    int height = 0;
+    // The GIF at its own size first, then the state's picture drawn for the
+    // other usual sizes: hosts take the size they need, none is scaled.
+    struct Pixmap {
+        int width;
+        int height;
+        std::vector<unsigned char> pixels;
+        bool operator!=(const Pixmap& o) const {
+            return width != o.width || height != o.height || pixels != o.pixels;
+        }
+    };
+    std::vector<Pixmap> pixmaps;
+    std::string iconName;
     std::string tooltipText;
 };
 
@@ -267,10 +279,14 @@ void StatusNotifierTray::Emit(const char* signal) {
 }
 
 GVariant* StatusNotifierTray::Pixmaps() {
-    if (pixels.empty()) return EmptyPixmaps();
-    GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(), pixels.size(), 1);
-    GVariant* one = g_variant_new("(ii@ay)", width, height, data);
-    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &one, 1);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    for (const Pixmap& pixmap : pixmaps) {
+        GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.pixels.data(),
+                                                   pixmap.pixels.size(), 1);
+        g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, data);
+    }
+    return g_variant_builder_end(&builder);
 }
 
 GVariant* StatusNotifierTray::Property(const gchar* name) {
@@ -281,24 +297,34 @@ GVariant* StatusNotifierTray::Property(const gchar* name) {
     if (property == "Status") return g_variant_new_string("Active");
     if (property == "WindowId") return g_variant_new_int32(0);
     if (property == "IconPixmap") return Pixmaps();
+    if (property == "IconName") return g_variant_new_string(iconName.c_str());
+    if (property == "IconThemePath") return g_variant_new_string(ToUtf8(IconThemeFolder()).c_str());
     if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") return EmptyPixmaps();
     if (property == "ToolTip")
         return g_variant_new("(s@a(iiay)ss)", "", EmptyPixmaps(), "Quillane", tooltipText.c_str());
     if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (property == "Menu") return g_variant_new_object_path(kMenuPath);
-    // The icon names: empty, so hosts draw the pixmap.
+    // No overlay nor attention icon.
     return g_variant_new_string("");
 }
 
-void StatusNotifierTray::ShowState(const wxIcon& picture, const wxString& tooltip) {
-    wxImage image = wxBitmap(picture).ConvertToImage();
-    std::vector<unsigned char> newPixels = NetworkArgb(image);
+void StatusNotifierTray::ShowState(const wxIcon& picture, const wxString& tooltip,
+                                   TrayState state) {
+    std::vector<Pixmap> newPixmaps;
+    const wxImage image = wxBitmap(picture).ConvertToImage();
+    newPixmaps.push_back({image.GetWidth(), image.GetHeight(), NetworkArgb(image)});
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        if (size == image.GetWidth() && size == image.GetHeight()) continue;
+        newPixmaps.push_back({size, size, NetworkArgb(DrawTrayPicture(state, size).ConvertToImage())});
+    }
     const std::string newTooltip = ToUtf8(tooltip);
-    const bool iconChanged = newPixels != pixels;
+    const std::string newName = TrayIconName(state);
+    const bool iconChanged = newPixmaps.size() != pixmaps.size() || newName != iconName ||
+                             !std::equal(newPixmaps.begin(), newPixmaps.end(), pixmaps.begin(),
+                                         [](const Pixmap& a, const Pixmap& b) { return !(a != b); });
     const bool tooltipChanged = newTooltip != tooltipText;
-    pixels = std::move(newPixels);
-    width = image.GetWidth();
-    height = image.GetHeight();
+    pixmaps = std::move(newPixmaps);
+    iconName = newName;
     tooltipText = newTooltip;
     if (!shown) {
         shown = true;

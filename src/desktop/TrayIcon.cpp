@@ -121,15 +121,18 @@ void TrayHosts::Watches::WatchDisplay() {
         [](gint, GIOCondition, gpointer self) -> gboolean {
             auto* watches = static_cast<Watches*>(self);
             bool changed = false;
-            while (XPending(watches->display)) {
-                XEvent event;
-                XNextEvent(watches->display, &event);
-                if (event.type == watches->fixesEventBase + XFixesSelectionNotify) changed = true;
-            }
-            if (changed) {
-                watches->tray = watches->TrayOwned();
-                watches->owner.HostsChanged();
-            }
+            // The owner's round trip may queue more events, which the socket
+            // would not announce again.
+            do {
+                while (XPending(watches->display)) {
+                    XEvent event;
+                    XNextEvent(watches->display, &event);
+                    if (event.type == watches->fixesEventBase + XFixesSelectionNotify)
+                        changed = true;
+                }
+                if (changed) watches->tray = watches->TrayOwned();
+            } while (XPending(watches->display));
+            if (changed) watches->owner.HostsChanged();
             return G_SOURCE_CONTINUE;
         },
         this);
@@ -202,14 +205,16 @@ void TrayHosts::Choose() {
         w.xembed.reset();
     }
     shown = next;
-    if (shown && hasState) shown->ShowState(picture, tooltip);
+    if (shown && hasState) shown->ShowState(picture, tooltip, state);
 }
 
-void TrayHosts::ShowState(const wxIcon& newPicture, const wxString& newTooltip) {
+void TrayHosts::ShowState(const wxIcon& newPicture, const wxString& newTooltip,
+                          TrayState newState) {
     picture = newPicture;
     tooltip = newTooltip;
+    state = newState;
     hasState = true;
-    if (shown) shown->ShowState(picture, tooltip);
+    if (shown) shown->ShowState(picture, tooltip, state);
 }
 
 void TrayHosts::Remove() {
@@ -221,8 +226,16 @@ void TrayHosts::Remove() {
 
 wxString TrayHosts::Describe() const {
     if (shown) return shown->Describe();
+    if (wxGetDisplayInfo().type == wxDisplayWayland)
+        return wxT("This desktop has no notification area for Quillane's icon, so its windows "
+                   "stay open. Closing one asks the compositor to minimise it; a compositor "
+                   "without minimising (such as sway) hides it with no way back but starting "
+                   "Quillane again, which shows the configuration window. Keep at least one "
+                   "window open, and use Quit to end Quillane. A panel that starts later "
+                   "takes the icon.");
     return wxT("This desktop has no notification area for Quillane's icon, so its windows "
-               "stay open; closing one minimises it. Use Quit to end Quillane.");
+               "stay open; closing one minimises it. Use Quit to end Quillane. A panel that "
+               "starts later takes the icon.");
 }
 
 std::unique_ptr<TrayIcon> MakeTrayIcon(TrayListener& listener) {

@@ -9,6 +9,8 @@
 #include <wx/icon.h>
 #include <wx/string.h>
 
+#include "TrayPictures.h"
+
 enum class TrayRequest {
     Activate,           // left click
     ContextMenu,        // right click
@@ -34,8 +36,10 @@ public:
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
-    // Shows the picture and tooltip; the first call puts the icon in place.
-    virtual void ShowState(const wxIcon& picture, const wxString& tooltip) = 0;
+    // Shows the state's picture (the GIF) and tooltip; the first call puts
+    // the icon in place. Backends that can show the state's themed icon and
+    // pictures drawn for other sizes do.
+    virtual void ShowState(const wxIcon& picture, const wxString& tooltip, TrayState state) = 0;
     // Takes the icon away, before the program ends.
     virtual void Remove() = 0;
     // False when nothing on the desktop shows the icon: hidden windows could
@@ -56,7 +60,7 @@ public:
     explicit TrayHosts(TrayListener& listener);
     ~TrayHosts() override;
 
-    void ShowState(const wxIcon& picture, const wxString& tooltip) override;
+    void ShowState(const wxIcon& picture, const wxString& tooltip, TrayState state) override;
     void Remove() override;
     bool Visible() const override { return shown != nullptr; }
     wxString Describe() const override;
@@ -79,6 +83,7 @@ private:
     TrayIcon* shown = nullptr;
     wxIcon picture;
     wxString tooltip;
+    TrayState state = TrayState::None;
     bool hasState = false;
     bool removed = false;
 };

@@ -242,6 +242,8 @@ public:
     // Every change of the tray image goes through here; the last image and
     // tooltip are kept so that the windows and the tests can read them.
     void ShowTrayState(const wxIcon& image, const wxString& tooltip);
+    // Which of the four pictures image is.
+    TrayState TrayStateOf(const wxIcon& image) const;
     const wxIcon* trayImage = nullptr;
     wxString trayTooltip;
     // Limits of every feed download, and how many run at once.

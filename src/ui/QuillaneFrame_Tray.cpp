@@ -16,6 +16,13 @@ void QuillaneFrame::ShowConfiguration() {
     Raise();
 }
 
+TrayState QuillaneFrame::TrayStateOf(const wxIcon& image) const {
+    if (&image == &iconSome) return TrayState::Some;
+    if (&image == &iconUpdating) return TrayState::Updating;
+    if (&image == &iconError) return TrayState::Error;
+    return TrayState::None;
+}
+
 void QuillaneFrame::ShowWindowsWithoutTray() {
     noTray = true;
     for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
