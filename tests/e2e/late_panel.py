@@ -4,8 +4,8 @@ under tests/with-x.sh and tests/with-session.sh), as at a login where the
 panel starts later than the programs of the session:
 
   no host at start: both windows open -> the user clicks into the page ->
-  xfce4-panel starts 3 s later: the item is registered and drawn within 2 s
-  of the panel's watcher; the untouched configuration window is put away, the
+  xfce4-panel starts 3 s later: the item is registered within 2 s of the
+  panel's watcher and drawn; the untouched configuration window is put away, the
   used page stays -> the panel restarts: the item comes back -> the panel
   ends for good: no-tray mode opens the configuration window again -> an
   XEmbed tray (trayer) starts: the icon is embedded and the window put away.
@@ -35,9 +35,11 @@ def trayer_icons():
     return icons
 
 
-def item_shown(service, shot):
-    if not any(i.startswith(service) for i in registered_items()):
-        return None
+def registered(service):
+    return any(i.startswith(service) for i in registered_items())
+
+
+def drawn(shot):
     screenshot(shot)
     return panel_icon_box(shot)
 
@@ -69,9 +71,10 @@ def run(binary):
 
         panel = start_panel(logs)
         appeared = time.monotonic()
-        wait_for(lambda: item_shown(service, shot), "the item is registered and drawn",
-                 timeout=2)
-        log("the item was drawn %.2f s after the panel's watcher" % (time.monotonic() - appeared))
+        # Registering is the program's part; drawing is the panel's.
+        wait_for(lambda: registered(service), "the item is registered within 2 s", timeout=2)
+        log("registered %.2f s after the panel's watcher" % (time.monotonic() - appeared))
+        wait_for(lambda: drawn(shot), "the panel draws the item")
         wait_for(lambda: not visible_window("Quillane Configuration"),
                  "the untouched configuration window is put away")
         check(visible_window("Filtered Article List") == page, "the page the user used stays")
@@ -79,8 +82,9 @@ def run(binary):
         stop(panel)
         wait_for(lambda: not has_owner(WATCHER), "the panel is gone")
         panel = start_panel(logs)
-        wait_for(lambda: item_shown(service, shot), "the item comes back to the restarted panel",
+        wait_for(lambda: registered(service), "the item comes back to the restarted panel",
                  timeout=2)
+        wait_for(lambda: drawn(shot), "the restarted panel draws the item")
         check(not visible_window("Quillane Configuration"),
               "a panel restart does not bring the window back")
 
