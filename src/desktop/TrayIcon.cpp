@@ -9,7 +9,7 @@
 #include <wx/utils.h>
 
 #include "StatusNotifierTray.h"
-#include "VornTaskbarIcon.h"
+#include "VornTaskBarIcon.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>
