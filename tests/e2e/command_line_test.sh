@@ -3,7 +3,7 @@
 # refuses any other argument with status 2, and without a display says so and
 # ends with status 1 before it makes any file. $1 is the built program.
 set -u
-program=$1
+program=$(realpath "$1")
 failed=0
 expect() {  # expect STATUS STREAM PATTERN ARGS...
   local status=$1 stream=$2 pattern=$3
