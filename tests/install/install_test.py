@@ -121,6 +121,9 @@ def run(build):
         check(not os.path.exists(os.path.join(home, "User")), "no 'User/' in the home folder")
         wait_for(lambda: any(i.startswith(service) for i in registered_items()),
                  "the installed program's item is in the panel")
+        theme = item_property(service, "IconThemePath") or ""
+        check("'%s'" % os.path.join(moved, "share", "icons") in theme,
+              "the item names the relocated prefix's icon theme folder: " + theme.strip())
         error = picture_argb(os.path.join(moved, "share", "quillane", "Images", "error.gif"))
         wait_for(lambda: same_picture(icon_pixmap(service), error),
                  "it shows the installed failure picture after the example feeds failed",
