@@ -28,6 +28,7 @@
 #include "FeedState.h"
 #include "LiveFilter.h"
 #include "TrayIcon.h"
+#include "WindowUse.h"
 #include "gui_Prompts.h"
 
 class FeedPassProgress;
@@ -144,8 +145,8 @@ public:
     wxIcon iconError;
     // The notification area's icon, whichever kind the desktop shows.
     std::unique_ptr<TrayIcon> trayIcon;
-    // No notification area on this desktop: the windows stay reachable
-    // (shown at start, iconised instead of hidden on close).
+    // No notification area on this desktop now: the windows stay reachable
+    // (shown, iconised instead of hidden on close).
     bool noTray = false;
     wxTimer* timerFetchSingle = nullptr;
     wxTimer* timerFetch = nullptr;
@@ -229,6 +230,11 @@ public:
     // --- Tray additions ---
     // Clicks and menu choices of the tray icon.
     void TrayRequested(TrayRequest request) override;
+    // A notification area came (the windows that no-tray mode opened and
+    // the user has not touched since are put away) or went (no-tray mode).
+    void TrayHostChanged() override;
+    // Enters no-tray mode: shows both windows.
+    void ShowWindowsWithoutTray();
     // Refilters, then shows and raises the configuration window: the right
     // click, and a second start of the program in this folder.
     void ShowConfiguration();
@@ -238,6 +244,8 @@ public:
     // Every change of the tray image goes through here; the last image and
     // tooltip are kept so that the windows and the tests can read them.
     void ShowTrayState(const wxIcon& image, const wxString& tooltip);
+    // Which of the four pictures image is.
+    TrayState TrayStateOf(const wxIcon& image) const;
     const wxIcon* trayImage = nullptr;
     wxString trayTooltip;
     // Limits of every feed download, and how many run at once.
@@ -268,6 +276,13 @@ public:
     int pageChanges = 0;
 
 private:
+    // The steps of CreateGUIControls.
+    void CreateFilterControls();
+    void CreateLogControls();
+    void CreateFeedButtons();
+    void LayOutControls();
+    void LoadUserFiles();
+    void MakeTray();
     void RefillFeedList();
     // Any change of editFilter, editReject or editEmail: line breaks pasted
     // into these one-line fields become blanks, as the settings file stores them.
@@ -276,6 +291,8 @@ private:
     // for the handler that asked.
     class OpenDialogs;
     std::unique_ptr<OpenDialogs> openDialogs;
+    // Which windows no-tray mode opened and the user has not used since.
+    std::unique_ptr<WindowUse> windowUse;
     bool quitAfterDialog = false;
     void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
     // Update cycle: lets events through during a download, false once a quit

@@ -35,7 +35,7 @@ void QuillaneFrame::timerFetchTimer(wxTimerEvent& WXUNUSED(event)) { Fetch(); }
 void QuillaneFrame::ShowTrayState(const wxIcon& image, const wxString& tooltip) {
     trayImage = &image;
     trayTooltip = tooltip;
-    if (trayIcon) trayIcon->ShowState(image, tooltip);
+    if (trayIcon) trayIcon->ShowState(image, tooltip, TrayStateOf(image));
 }
 
 bool QuillaneFrame::LetEventsThrough() {

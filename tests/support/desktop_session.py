@@ -100,6 +100,17 @@ def icon_pixmap(service):
     return int(m.group(1)), int(m.group(2)), data
 
 
+def icon_name(service):
+    m = re.search(r"'([^']*)'", item_property(service, "IconName") or "")
+    return m.group(1) if m else None
+
+
+def pixmap_sizes(service):
+    """The (width, height) of every IconPixmap the item sends."""
+    out = item_property(service, "IconPixmap") or ""
+    return [(int(w), int(h)) for w, h in re.findall(r"\((\d+), (\d+), \[", out)]
+
+
 def tooltip(service):
     out = item_property(service, "ToolTip") or ""
     texts = re.findall(r"'((?:[^'\\]|\\.)*)'", out)
