@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "SafeFile.h"
 
 struct FeedStateRecord {

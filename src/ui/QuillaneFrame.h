@@ -21,7 +21,7 @@
 
 #include "ArchiveWriter.h"
 #include "Article.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedFetcher.h"
 #include "FeedListFile.h"
 #include "FeedState.h"

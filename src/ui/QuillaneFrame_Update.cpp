@@ -9,7 +9,8 @@
 
 #include "FeedPass.h"
 #include "QuillaneFrame.h"
-#include "RssItems.h"
+#include "FeedItems.h"
+#include "ItemWalk.h"
 #include "ids.h"
 #include "standalones.h"
 
@@ -108,7 +109,7 @@ FeedFetchRequest QuillaneFrame::FetchRequestFor(const Article& feed) const {
     request.download.address = feed.link;
     // An empty archive was started afresh (or lost): ask for everything again.
     if (archive.GetCount() > 0) request.download.validators = feedStates.ValidatorsOf(feed.link);
-    request.feedName = ToWx(feed.title);
+    request.feedName = std::string(feed.title);
     return request;
 }
 
@@ -196,8 +197,6 @@ void QuillaneFrame::FetchSingleFeed(Article listed) {
         case DownloadOutcome::Ok:
         case DownloadOutcome::NotModified:
             break;
-        case DownloadOutcome::Aborted:
-            return;
         case DownloadOutcome::SillyAddress:
             Log(silly);
             return;
@@ -250,7 +249,7 @@ void QuillaneFrame::FetchSingleFeed(Article listed) {
                     "automatically redirecting you)."));
             return;
         }
-        for (const wxString& line : fetch.items.trace) Debug(line, 1);
+        for (const std::string& line : fetch.items.trace) Debug(ToWx(line), 1);
         MergeFetchedItems(fetch.items);
         SaveArchive();
     } else {
@@ -301,7 +300,7 @@ void QuillaneFrame::RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName
     // The trace is only shown with "Überdebug", which cannot change during a walk.
     options.trace = checkBoxUberdebug->IsChecked();
     FeedItems found = ExtractItems(node, feedName, options);
-    for (const wxString& line : found.trace) Debug(line, 1);
+    for (const std::string& line : found.trace) Debug(ToWx(line), 1);
     MergeFetchedItems(found);
 }
 

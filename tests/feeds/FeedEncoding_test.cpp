@@ -10,16 +10,15 @@
 #include "CoreTestSupport.h"
 #include "FeedEncoding.h"
 #include "FeedParse.h"
-#include "RssItems.h"
+#include "FeedItems.h"
 
 namespace {
 
 // The title and description of the document's first item, or why it failed.
 std::string FirstItem(const std::string& body, const std::string& charset = "") {
-    wxXmlDocument doc;
-    wxString error;
-    if (!ParseFeedDocument(body, doc, &error, charset)) return "refused: " + error.utf8_string();
-    FeedItems found = ExtractItems(doc.GetRoot(), wxT("f"), ItemWalkOptions());
+    const FeedDocument read = ReadFeedItems(body, charset, "f", ItemWalkOptions());
+    if (!read.parsed) return "refused: " + read.error;
+    const FeedItems& found = read.found;
     if (found.items.empty()) return "no item";
     return found.items[0].title + " | " + found.items[0].description;
 }

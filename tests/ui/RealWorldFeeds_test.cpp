@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/xml/xml.h>
 
+#include "FeedItems.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
 #include "FrameFixture.h"
@@ -106,8 +107,9 @@ TEST_F(RealWorldFeeds, AnAtomFeedIsArchivedBesideAnRssFeedWithTheSameRules) {
               "Feedwriter|enabled\n"
               "https://mirror.example.net/archive/magnons?page=2#top|(blog) Magnon <b>transport</b> "
               "&amp; heat|<p>Measured at <i>low</i> T<br/>and high field.</p>|Bo Guest, Cy "
-              "Second|enabled\n"
-              "(no link)|(blog) Seminar announcement|   Next week in room 2.|Ada Feedwriter|enabled\n"
+              "Second|enabled\n" +
+              ItemKey(https->Url("file/atom.xml"), "guid\ntag:blog.example.org,2024:3") +
+              "|(blog) Seminar announcement|   Next week in room 2.|Ada Feedwriter|enabled\n"
               "https://blog.example.org/files/talk.pdf|(blog) Slides of the talk|(no "
               "description)|Ada Feedwriter|enabled\n"
               "https://example.org/abs/1|(rss) Quantum spin liquids in a magnet|<p>We study "

@@ -1,6 +1,6 @@
 // Feed downloads with libcurl's multi interface, so that the caller can keep
 // its windows alive while the network is slow, and many feeds load at once.
-#include "FeedDownload.h"
+#include "Downloads.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -370,19 +370,4 @@ DownloadResult Downloads::Take(int id) {
     DownloadResult r = std::move(it->second);
     finished.erase(it);
     return r;
-}
-
-DownloadResult DownloadFeed(const DownloadRequest& request, const DownloadOptions& options,
-                            const std::function<bool()>& whileWaiting) {
-    Downloads downloads(options, DownloadLimits{1, 1});
-    const int id = downloads.Add(request);
-    while (true) {
-        for (int done : downloads.Run(20))
-            if (done == id) return downloads.Take(id);
-        if (whileWaiting && !whileWaiting()) {
-            DownloadResult aborted;
-            aborted.outcome = DownloadOutcome::Aborted;
-            return aborted;
-        }
-    }
 }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,7 +63,6 @@ enum class DownloadOutcome {
     InsecureRedirect, // a redirect from HTTPS to an address that is not HTTPS
     RedirectRefused,  // a redirect to a scheme other than http, https and ftp
     TooManyRedirects, // more than maxRedirects redirects
-    Aborted,          // the caller asked to stop
 };
 
 struct DownloadResult {
@@ -121,13 +119,3 @@ private:
     std::map<int, DownloadResult> finished;
     std::vector<int> justFinished;  // finished since Run last returned
 };
-
-// Downloads address into memory. whileWaiting runs repeatedly while the
-// transfer waits for the network (the GUI lets its events through there);
-// returning false aborts the download at once.
-DownloadResult DownloadFeed(const DownloadRequest& request, const DownloadOptions& options,
-                            const std::function<bool()>& whileWaiting);
-inline DownloadResult DownloadFeed(const std::string& address, const DownloadOptions& options,
-                                   const std::function<bool()>& whileWaiting) {
-    return DownloadFeed(DownloadRequest{address, {}}, options, whileWaiting);
-}

@@ -13,7 +13,8 @@
 #include "Article.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
-#include "RssItems.h"
+#include "FeedItems.h"
+#include "ItemWalk.h"
 
 namespace {
 
@@ -21,19 +22,21 @@ namespace {
 // when negative.
 int Merge(const std::string& body, const std::string& feedName, ArticleList& archive,
           int limit = -1, std::vector<std::string>* traces = nullptr) {
-    wxXmlDocument doc;
-    wxString error;
-    EXPECT_TRUE(ParseFeedDocument(body, doc, &error)) << error;
-    ItemMergeHooks hooks;
-    if (traces) hooks.trace = [traces](const wxString& t) { traces->push_back(t.utf8_string()); };
-    hooks.archiveLimit = [limit] { return limit; };
-    return MergeItems(doc.GetRoot(), wxString::FromUTF8(feedName), archive, hooks);
+    ItemWalkOptions options;
+    options.trace = traces != nullptr;
+    options.feedAddress = "http://127.0.0.1/feed";
+    FeedDocument read = ReadFeedItems(body, "", feedName, options);
+    EXPECT_TRUE(read.parsed) << read.error;
+    if (traces) *traces = read.found.trace;
+    return MergeFeedItems(read.found.items, archive, [limit] { return limit; });
 }
 
 std::vector<std::string> Rows(const ArticleList& list) {
     std::vector<std::string> rows;
     for (const Article& a : list.Items())
-        rows.push_back(std::string(a.link) + " | " + std::string(a.title) + " | " +
+        rows.push_back((std::string_view(a.link).rfind("urn:quillane:item:", 0) == 0
+                            ? std::string("(key)")
+                            : std::string(a.link)) + " | " + std::string(a.title) + " | " +
                        std::string(a.description) + " | " + std::string(a.creator) + " | " +
                        std::string(a.state));
     return rows;
@@ -76,20 +79,32 @@ INSTANTIATE_TEST_SUITE_P(
                  ReadAll(QUILLANE_TEST_DATA "/feeds/rss2.xml"), kSampleRows},
         ItemCase{"RSS 1.0 items beside the channel", {},
                  ReadAll(QUILLANE_TEST_DATA "/feeds/rss1.xml"), kSampleRows},
-        ItemCase{"missing children give placeholders and a second linkless item is a duplicate",
+        ItemCase{"missing children give placeholders and two items without links both arrive",
                  {},
                  Items("<item><title>T</title></item><item><title>U</title></item>"),
-                 {"(no link) | (f) T | (no description) | (no dc:creator) | enabled"}},
+                 {"(key) | (f) T | (no description) | (no dc:creator) | enabled",
+                  "(key) | (f) U | (no description) | (no dc:creator) | enabled"}},
         ItemCase{"empty children give empty texts",
                  {},
                  Items("<item><link>http://x/e</link><title></title><description/>"
                        "<dc:creator>  </dc:creator></item>"),
                  {"http://x/e | (f)  |  |  | enabled"}},
-        ItemCase{"the creator is found only as dc:creator",
+        ItemCase{"the creator is found as dc:creator, not under another prefix",
                  {},
-                 Items("<item><link>http://x/c</link><author>A</author><creator>B</creator>"
+                 Items("<item><link>http://x/c</link><creator>B</creator>"
                        "<x:creator>C</x:creator></item>"),
                  {"http://x/c | (f) (no title) | (no description) | (no dc:creator) | enabled"}},
+        ItemCase{"dc:creator wins over author",
+                 {},
+                 Items("<item><link>http://x/c</link><author>a@x.org (A)</author>"
+                       "<dc:creator>D</dc:creator></item>"),
+                 {"http://x/c | (f) (no title) | (no description) | D | enabled"}},
+        ItemCase{"an RSS author gives the name in its brackets, else the address",
+                 {},
+                 Items("<item><link>http://x/1</link><author>ed@x.org (Ed Example)</author></item>"
+                       "<item><link>http://x/2</link><author>ed@x.org</author></item>"),
+                 {"http://x/1 | (f) (no title) | (no description) | Ed Example | enabled",
+                  "http://x/2 | (f) (no title) | (no description) | ed@x.org | enabled"}},
         ItemCase{"trailing white space goes and a leading line break stays",
                  {},
                  Items("<item><link>http://x/w \n</link><title> T \t</title>"
@@ -223,12 +238,11 @@ TEST(ItemMerge, TracesEveryNodeVisitedAndEveryItem) {
 }
 
 TEST(ItemMerge, ANullNodeDoesNothing) {
-    std::vector<std::string> traces;
-    ArticleList archive;
-    ItemMergeHooks hooks;
-    hooks.trace = [&](const wxString& t) { traces.push_back(t.utf8_string()); };
-    EXPECT_EQ(MergeItems(nullptr, wxT("f"), archive, hooks), 0);
-    EXPECT_TRUE(traces.empty());
+    ItemWalkOptions options;
+    options.trace = true;
+    const FeedItems found = ExtractItems(nullptr, wxT("f"), options);
+    EXPECT_TRUE(found.items.empty());
+    EXPECT_TRUE(found.trace.empty());
 }
 
 TEST(ItemMerge, ChildTextReportsAMissingChildByName) {

@@ -15,7 +15,7 @@
 #include <wx/xml/xml.h>
 
 #include "CoreTestSupport.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
 
@@ -28,7 +28,6 @@ const char* Name(DownloadOutcome o) {
         case DownloadOutcome::CouldNotConnect: return "CouldNotConnect";
         case DownloadOutcome::TooSlow: return "TooSlow";
         case DownloadOutcome::TooLarge: return "TooLarge";
-        case DownloadOutcome::Aborted: return "Aborted";
         case DownloadOutcome::NotModified: return "NotModified";
         case DownloadOutcome::Gone: return "Gone";
         case DownloadOutcome::InsecureRedirect: return "InsecureRedirect";
@@ -36,6 +35,19 @@ const char* Name(DownloadOutcome o) {
         case DownloadOutcome::TooManyRedirects: return "TooManyRedirects";
     }
     return "?";
+}
+
+// One download through Downloads, as the fetches of a pass run it; waits
+// counts the rounds in which it waited for the network.
+DownloadResult DownloadOne(const DownloadRequest& request, const DownloadOptions& options,
+                           int* waits = nullptr) {
+    Downloads downloads(options, DownloadLimits{1, 1});
+    const int id = downloads.Add(request);
+    while (true) {
+        for (int done : downloads.Run(20))
+            if (done == id) return downloads.Take(id);
+        if (waits) ++*waits;
+    }
 }
 
 class Download : public testing::Test {
@@ -67,10 +79,7 @@ protected:
     }
 
     DownloadResult Get(const std::string& url) {
-        return DownloadFeed(url, options, [this] {
-            ++waits;
-            return true;
-        });
+        return DownloadOne(DownloadRequest{url, {}}, options, &waits);
     }
 
     static std::string root;
@@ -182,8 +191,7 @@ TEST_F(Download, AnUnchangedFeedIsNotSentAgain) {
         EXPECT_EQ(first.validators.lastModified.empty(), mode == "etag");
 
         const DownloadResult second =
-            DownloadFeed(DownloadRequest{http->Url(path.substr(1)), first.validators}, options,
-                         nullptr);
+            DownloadOne(DownloadRequest{http->Url(path.substr(1)), first.validators}, options);
         EXPECT_STREQ(Name(second.outcome), "NotModified");
         EXPECT_TRUE(second.body.empty());
         const FeedServer::Counts after = http->Stats(path);
@@ -191,8 +199,8 @@ TEST_F(Download, AnUnchangedFeedIsNotSentAgain) {
         EXPECT_EQ(after.bodies - before.bodies, 1);
     }
     // Validators the server does not recognise bring the whole feed.
-    const DownloadResult stale = DownloadFeed(
-        DownloadRequest{http->Url("cond/etag/rss2.xml"), {"\"stale\"", ""}}, options, nullptr);
+    const DownloadResult stale = DownloadOne(
+        DownloadRequest{http->Url("cond/etag/rss2.xml"), {"\"stale\"", ""}}, options);
     EXPECT_STREQ(Name(stale.outcome), "Ok");
 }
 
@@ -316,13 +324,6 @@ TEST_F(Download, ABodyThatTricklesInIsStoppedAtTheTotalLimit) {
     EXPECT_STREQ(Name(Get(http->Url("trickle/200")).outcome), "TooSlow");
 }
 
-TEST_F(Download, TheCallerCanAbortWhileItWaits) {
-    int calls = 0;
-    const DownloadResult r = DownloadFeed(http->Url("silent"), options, [&] { return ++calls < 3; });
-    EXPECT_STREQ(Name(r.outcome), "Aborted");
-    EXPECT_EQ(calls, 3);
-}
-
 TEST_F(Download, AnUntrustedCertificateIsRefused) {
     // The system's authorities do not know the test authority.
     options.caFile = "/etc/ssl/certs/ca-certificates.crt";
@@ -410,10 +411,8 @@ TEST(SillyAddress, OnlyFetchableAddressesPass) {
 
 TEST(SillyAddress, IsRefusedBeforeAnyNetworkActivity) {
     int waits = 0;
-    const DownloadResult r = DownloadFeed("gopher://127.0.0.1:1/", DownloadOptions(), [&] {
-        ++waits;
-        return true;
-    });
+    const DownloadResult r =
+        DownloadOne(DownloadRequest{"gopher://127.0.0.1:1/", {}}, DownloadOptions(), &waits);
     EXPECT_EQ(r.outcome, DownloadOutcome::SillyAddress);
     EXPECT_EQ(waits, 0);
 }
