@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,133 @@ TEST(ItemMerge, TracesEveryNodeVisitedAndEveryItem) {
         "creator = (no dc:creator)\n"};
     EXPECT_EQ(traces, expected);
 }
+
+// The links a document's items are archived under, read as the fetcher reads
+// a feed listed as kFeedAddress that arrived from kDocumentAddress.
+const char kFeedAddress[] = "http://news.example.org/feed";
+const char kDocumentAddress[] = "https://news.example.org/feeds/main.xml";
+
+std::vector<std::string> LinksOf(const std::string& body, const char* feedAddress = kFeedAddress) {
+    ItemWalkOptions options;
+    options.documentAddress = kDocumentAddress;
+    options.feedAddress = feedAddress;
+    const FeedDocument read = ReadFeedItems(body, "", "f", options);
+    EXPECT_TRUE(read.parsed) << read.error;
+    std::vector<std::string> links;
+    for (const FeedItem& item : read.found.items) links.push_back(item.link);
+    return links;
+}
+
+std::string Key(const std::string& identity) { return ItemKey(kFeedAddress, identity); }
+
+struct LinkCase {
+    const char* what;
+    std::string body;
+    std::vector<std::string> links;
+};
+
+class ItemLinks : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(ItemLinks, AreTheItemsAddresses) { EXPECT_EQ(LinksOf(GetParam().body), GetParam().links); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ItemLinks,
+    testing::Values(
+        LinkCase{"a permalink guid stands in for a missing link",
+                 Items("<item><guid>https://j.example/1</guid></item>"
+                       "<item><guid isPermaLink=\"true\">https://j.example/2</guid></item>"),
+                 {"https://j.example/1", "https://j.example/2"}},
+        LinkCase{"a guid that is no permalink counts when it is a web address",
+                 Items("<item><guid isPermaLink=\"false\">http://j.example/3</guid></item>"),
+                 {"http://j.example/3"}},
+        LinkCase{"a link wins over guid and enclosure",
+                 Items("<item><link>http://l.example/</link><guid>http://g.example/</guid>"
+                       "<enclosure url=\"http://e.example/a.mp3\"/></item>"),
+                 {"http://l.example/"}},
+        LinkCase{"an enclosure stands in when there is no link or address guid",
+                 Items("<item><guid isPermaLink=\"false\">ep-7</guid>"
+                       "<enclosure url=\"http://e.example/7.mp3\" type=\"audio/mpeg\"/></item>"),
+                 {"http://e.example/7.mp3"}},
+        LinkCase{"relative links resolve against the document's address",
+                 Items("<item><link>/news/1.html</link></item><item><link>2.html</link></item>"
+                       "<item><guid>../p/3</guid></item>"),
+                 {"https://news.example.org/news/1.html", "https://news.example.org/feeds/2.html",
+                  "https://news.example.org/p/3"}},
+        LinkCase{"xml:base on the channel and the item count, innermost last",
+                 "<rss><channel xml:base=\"http://base.example/dir/\"><item><link>a.html</link>"
+                 "</item><item xml:base=\"sub/\"><link>b.html</link></item></channel></rss>",
+                 {"http://base.example/dir/a.html", "http://base.example/dir/sub/b.html"}},
+        LinkCase{"an Atom entry without a link is known by an id that is a web address",
+                 "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><id>https://a.example/e1"
+                 "</id></entry><entry><id>tag:a.example,2024:2</id></entry></feed>",
+                 {"https://a.example/e1", Key("guid\ntag:a.example,2024:2")}},
+        LinkCase{"items without any address get keys from guid, else title and description",
+                 Items("<item><guid isPermaLink=\"false\">ep-1</guid></item>"
+                       "<item><title>T</title><description>D</description></item>"),
+                 {Key("guid\nep-1"), Key("text\nT\nD")}}),
+    CaseName<LinkCase>);
+
+TEST(ItemKeys, SameItemSameKeyOtherItemOrFeedOtherKey) {
+    const std::string two = Items("<item><guid isPermaLink=\"false\">a</guid></item>"
+                                  "<item><guid isPermaLink=\"false\">b</guid></item>"
+                                  "<item><title>x</title></item><item><title>y</title></item>");
+    const std::vector<std::string> first = LinksOf(two);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 4u);
+    EXPECT_EQ(LinksOf(two), first);
+    for (const std::string& link : LinksOf(two, "http://other.example/feed"))
+        EXPECT_EQ(std::find(first.begin(), first.end(), link), first.end()) << link;
+    // What the archive file stores: no separator, no blank.
+    for (const std::string& link : first) EXPECT_EQ(link.find_first_of("| \n"), std::string::npos);
+}
+
+TEST(ItemKeys, LinklessItemsOfTwoFeedsAllArriveOnceEach) {
+    ArticleList archive;
+    std::string items;
+    for (int i = 0; i < 10; ++i)
+        items += "<item><title>Episode " + std::to_string(i) + "</title><guid isPermaLink=\"false\">"
+                 "id-" + std::to_string(i) + "</guid></item>";
+    for (const char* feed : {"http://a.example/feed", "http://b.example/feed"})
+        for (int pass = 0; pass < 2; ++pass) {
+            ItemWalkOptions options;
+            options.feedAddress = feed;
+            FeedDocument read = ReadFeedItems(Items(items), "", "f", options);
+            MergeFeedItems(read.found.items, archive, nullptr);
+        }
+    EXPECT_EQ(archive.GetCount(), 20);
+}
+
+struct TextCase {
+    const char* what;
+    std::string item;
+    std::string title;        // without the feed's tag
+    std::string description;
+};
+
+class ItemTexts : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ItemTexts, KeepEveryPieceOfText) {
+    const FeedDocument read =
+        ReadFeedItems(Items("<item><link>http://x/</link>" + GetParam().item + "</item>"), "", "f",
+                      ItemWalkOptions());
+    ASSERT_TRUE(read.parsed) << read.error;
+    ASSERT_EQ(read.found.items.size(), 1u);
+    EXPECT_EQ(read.found.items[0].title, "(f) " + GetParam().title);
+    EXPECT_EQ(read.found.items[0].description, GetParam().description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ItemTexts,
+    testing::Values(
+        TextCase{"a title of text and CDATA keeps both",
+                 "<title>Part A <![CDATA[& Part B]]></title>", "Part A & Part B",
+                 "(no description)"},
+        TextCase{"markup in a title keeps its text",
+                 "<title>A <b>bold</b> move</title>", "A bold move", "(no description)"},
+        TextCase{"markup in a description stays markup",
+                 "<title>T</title><description><p>Hello <b>world</b> &amp; all</p></description>",
+                 "T", "<p>Hello <b>world</b> &amp; all</p>"}),
+    CaseName<TextCase>);
 
 TEST(ItemMerge, ANullNodeDoesNothing) {
     ItemWalkOptions options;
