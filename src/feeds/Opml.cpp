@@ -112,10 +112,6 @@ OpmlRead ReadOpml(std::string_view bytes) {
         result.error = "its encoding '" + conversion.encoding + "' is unknown";
         return result;
     }
-    if (conversion.result == BodyEncoding::Invalid) {
-        result.error = "it is no valid " + conversion.encoding + " text";
-        return result;
-    }
     const bool converted = conversion.result == BodyEncoding::Converted;
     if (converted) bytes = conversion.utf8;
 

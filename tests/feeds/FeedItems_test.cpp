@@ -366,6 +366,57 @@ INSTANTIATE_TEST_SUITE_P(
                  "T", "<p>Hello <b>world</b> &amp; all</p>"}),
     CaseName<TextCase>);
 
+struct LenientCase {
+    const char* what;
+    std::string body;
+    std::string title;        // without the feed's tag
+    std::string description;
+};
+
+class LenientDocuments : public testing::TestWithParam<LenientCase> {};
+
+TEST_P(LenientDocuments, AreReadAsBrowsersReadThem) {
+    const FeedDocument read = ReadFeedItems(GetParam().body, "", "f", ItemWalkOptions());
+    ASSERT_TRUE(read.parsed) << read.error;
+    ASSERT_EQ(read.found.items.size(), 1u);
+    EXPECT_EQ(read.found.items[0].title, "(f) " + GetParam().title);
+    EXPECT_EQ(read.found.items[0].description, GetParam().description);
+}
+
+std::string Item(const std::string& inside) {
+    return Items("<item><link>http://x/</link>" + inside + "</item>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, LenientDocuments,
+    testing::Values(
+        LenientCase{"undeclared HTML entities are their characters",
+                    Item("<title>a&nbsp;b&eacute;&mdash;&hellip;</title><description>"
+                         "x&amp;nbsp;&rsquo;</description>"),
+                    "a\xC2\xA0" "b\xC3\xA9\xE2\x80\x94\xE2\x80\xA6", "x&nbsp;\xE2\x80\x99"},
+        LenientCase{"a stray ampersand is an ampersand",
+                    Item("<title>R&D & more</title><description>a &unknownname; b</description>"),
+                    "R&D & more", "a &unknownname; b"},
+        LenientCase{"an entity inside CDATA stays as written",
+                    Item("<title><![CDATA[&nbsp;]]>&nbsp;</title>"), "&nbsp;\xC2\xA0",
+                    "(no description)"},
+        LenientCase{"an entity the document declares keeps its own text",
+                    "<!DOCTYPE rss [<!ENTITY nbsp \"NB\">]>" + Item("<title>&nbsp;&eacute;</title>"),
+                    "NB\xC3\xA9", "(no description)"},
+        LenientCase{"unclosed HTML in a description keeps its markup as text",
+                    Item("<title>T&nbsp;</title><description>one<br>two &amp; <b>three</description>"),
+                    "T\xC2\xA0", "one<br>two &amp; <b>three"},
+        LenientCase{"unclosed HTML in a title keeps its text",
+                    Item("<title>A <b>bold</br> move</title>"), "A bold move", "(no description)"}),
+    CaseName<LenientCase>);
+
+TEST(LenientDocuments, ARefusedDocumentGivesTheFirstReadingsReason) {
+    const FeedDocument read =
+        ReadFeedItems("<rss>\n<channel><item></channel></rss>", "", "f", ItemWalkOptions());
+    EXPECT_FALSE(read.parsed);
+    EXPECT_EQ(read.error, "mismatched tag at line 2");
+}
+
 TEST(ItemMerge, ANullNodeDoesNothing) {
     ItemWalkOptions options;
     options.trace = true;
