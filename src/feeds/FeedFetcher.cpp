@@ -74,6 +74,7 @@ void FeedFetcher::Work() {
         std::string().swap(fetch.download.body);
         fetch.parsed = read.parsed;
         fetch.parseError = std::move(read.error);
+        fetch.unknownEncoding = read.unknownEncoding;
         fetch.items = std::move(read.found);
 
         hold.lock();

@@ -26,6 +26,7 @@ struct FeedFetch {
     // the walk found in it.
     bool parsed = false;
     std::string parseError;
+    bool unknownEncoding = false;  // why it was no document: its encoding is unknown
     FeedItems items;
 };
 

@@ -7,6 +7,7 @@
 
 #include <wx/xml/xml.h>
 
+#include "FeedEncoding.h"
 #include "FeedParse.h"
 #include "ItemWalk.h"
 #include "standalones.h"
@@ -19,6 +20,9 @@ FeedDocument ReadFeedItems(std::string_view body, std::string_view httpCharset,
     read.parsed = ParseFeedDocument(body, document, &error, httpCharset);
     if (!read.parsed) {
         read.error = ToUtf8(error);
+        // Asked again only here, on the failing path.
+        read.unknownEncoding =
+            PrepareBodyForParser(body, httpCharset).result == BodyEncoding::Unknown;
         return read;
     }
     read.found = ExtractItems(document.GetRoot(), ToWx(feedName), options);

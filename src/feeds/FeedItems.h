@@ -46,6 +46,7 @@ struct ItemWalkOptions {
 struct FeedDocument {
     bool parsed = false;
     std::string error;
+    bool unknownEncoding = false;  // the reason: no encoding of the label named is known
     FeedItems found;
 };
 

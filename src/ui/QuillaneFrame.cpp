@@ -238,7 +238,8 @@ void QuillaneFrame::CreateGUIControls() {
         Show(true);
         articleWindow->Show(true);
     }
-    Fetch();
+    FetchOnSchedule();
+    WatchFeedHealth();
 }
 
 void QuillaneFrame::LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour) {

@@ -6,14 +6,18 @@
 //   QuillaneFrame_Settings.cpp  settings and list files, failed saves, feed list editing,
 //                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
+//   QuillaneFrame_Health.cpp    each feed's health in the feed list
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/icon.h>
@@ -101,8 +105,12 @@ public:
     void RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName);
     wxString GetNodeContent(wxXmlNode* node, wxString childName);
 
-    // Update passes and the tray status.
+    // Update passes and the tray status. Fetch is a person's request (the
+    // button, the tray menu, the page's link): it also asks feeds that are
+    // gone or whose servers asked for a wait. FetchOnSchedule is the
+    // start-up's and the timer's.
     void Fetch();
+    void FetchOnSchedule();
     void Status();
     void buttonUberFetchClick(wxCommandEvent& event);
     void buttonFetchClick(wxCommandEvent& event);
@@ -246,6 +254,15 @@ public:
     FeedStates feedStates;
     void LoadFeedStates();
     void SaveFeedStates();
+    // The time the update cycle goes by (Unix time); tests drive it.
+    std::function<int64_t()> clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    // The feeds of the running or last pass that failed, were gone, refused
+    // or were no feed: (name, reason), in the order they failed.
+    std::vector<std::pair<wxString, wxString>> passFailures;
+    // "2 feeds failed: prl (404 Not Found), cond-mat (timed out)".
+    static wxString FailedFeedsText(const std::vector<std::pair<wxString, wxString>>& failed);
+    // The health of the listed feed at row, as its tooltip in the feed list shows it.
+    wxString FeedHealthText(int row) const;
 
     // --- Page additions ---
     // What the page in the article window was built from.
@@ -277,7 +294,18 @@ private:
     // Update cycle: lets events through during a download, false once a quit
     // waits for the pass; and the common end of both kinds of pass.
     bool LetEventsThrough();
-    void FinishPass(const wxString& failedFormat);
+    void FinishPass(bool retryPass);
+    // Records a failed fetch: one log line, the feed state, the pass's
+    // summary, and the retry list when retry is set.
+    void FeedFailed(const Article& feed, const wxString& line, const std::string& reason,
+                    bool retry, bool gone = false);
+    // Whether this pass leaves the feed alone: gone, or its server asked for
+    // a wait, and the pass was not asked for by a person.
+    bool HeldBack(const Article& feed) const;
+    bool passByHand = false;
+    bool fetchByHand = false;
+    // The feed list's tooltip follows the row under the pointer.
+    void WatchFeedHealth();
     // A pass queues the downloads of all its feeds at its start; each feed's
     // turn, in list order, then waits for its own download and merges it.
     void StartFetches(const ArticleList& list);
@@ -287,7 +315,7 @@ private:
     FeedFetchRequest FetchRequestFor(const Article& feed) const;
     bool IsWaiting(const Article& feed) const;
     int ArchiveLimit() const;
-    void MergeFetchedItems(FeedItems& found);
+    int MergeFetchedItems(FeedItems& found);
     void FeedMovedPermanently(const std::string& from, const std::string& to);
     std::unique_ptr<FeedFetcher> passFetcher;
     std::multimap<std::pair<std::string, std::string>, int> passFetches;  // (link, title) -> id

@@ -66,7 +66,7 @@ def run(binary, shots):
                             re.fullmatch(text, tooltip(service) or ""))
 
         wait_for(state("updating", r"updating alpha"), "updating picture while alpha downloads")
-        wait_for(state("error", r"1 feeds puked during update \(1 new articles\)"),
+        wait_for(state("error", r"1 feed failed: beta \(.+\); 1 new articles"),
                  "failure picture and tooltip after beta failed")
         shot = os.path.join(work, "shot.png")
         screenshot(shot)
