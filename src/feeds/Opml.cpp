@@ -7,7 +7,7 @@
 #include <expat.h>
 
 #include "AddressText.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedEncoding.h"
 #include "FeedParse.h"
 #include "standalones.h"
@@ -132,10 +132,6 @@ OpmlRead ReadOpml(std::string_view bytes) {
     const BodyConversion conversion = PrepareBodyForParser(bytes, {});
     if (conversion.result == BodyEncoding::Unknown) {
         result.error = "its encoding '" + conversion.encoding + "' is unknown";
-        return result;
-    }
-    if (conversion.result == BodyEncoding::Invalid) {
-        result.error = "it is no valid " + conversion.encoding + " text";
         return result;
     }
     const bool converted = conversion.result == BodyEncoding::Converted;

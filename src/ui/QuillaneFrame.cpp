@@ -137,7 +137,8 @@ void QuillaneFrame::CreateGUIControls() {
     FilterAndShow();
     Log(wxT("Welcome to Quillane!"));
     if (noTray) ShowWindowsWithoutTray();
-    Fetch();
+    FetchOnSchedule();
+    WatchFeedHealth();
 }
 
 void QuillaneFrame::CreateFilterControls() {

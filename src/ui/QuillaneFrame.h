@@ -6,10 +6,13 @@
 //   QuillaneFrame_Settings.cpp  settings and list files, failed saves, feed list editing,
 //                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
+//   QuillaneFrame_Health.cpp    each feed's health in the feed list
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +25,7 @@
 
 #include "ArchiveWriter.h"
 #include "Article.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedFetcher.h"
 #include "FeedListFile.h"
 #include "FeedState.h"
@@ -104,8 +107,12 @@ public:
     void RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName);
     wxString GetNodeContent(wxXmlNode* node, wxString childName);
 
-    // Update passes and the tray status.
+    // Update passes and the tray status. Fetch is a person's request (the
+    // button, the tray menu, the page's link): it also asks feeds that are
+    // gone or whose servers asked for a wait. FetchOnSchedule is the
+    // start-up's and the timer's.
     void Fetch();
+    void FetchOnSchedule();
     void Status();
     void buttonUberFetchClick(wxCommandEvent& event);
     void buttonFetchClick(wxCommandEvent& event);
@@ -258,6 +265,15 @@ public:
     // Writes "User/feedstate.txt" when it changed; SaveFeedStates logs a failure.
     FileResult WriteFeedStates();
     void SaveFeedStates();
+    // The time the update cycle goes by (Unix time); tests drive it.
+    std::function<int64_t()> clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    // The feeds of the running or last pass that failed, were gone, refused
+    // or were no feed: (name, reason), in the order they failed.
+    std::vector<std::pair<wxString, wxString>> passFailures;
+    // "2 feeds failed: prl (404 Not Found), cond-mat (timed out)".
+    static wxString FailedFeedsText(const std::vector<std::pair<wxString, wxString>>& failed);
+    // The health of the listed feed at row, as its tooltip in the feed list shows it.
+    wxString FeedHealthText(int row) const;
 
     // --- Page additions ---
     // What the page in the article window was built from.
@@ -298,7 +314,18 @@ private:
     // Update cycle: lets events through during a download, false once a quit
     // waits for the pass; and the common end of both kinds of pass.
     bool LetEventsThrough();
-    void FinishPass(const wxString& failedFormat);
+    void FinishPass(bool retryPass);
+    // Records a failed fetch: one log line, the feed state, the pass's
+    // summary, and the retry list when retry is set.
+    void FeedFailed(const Article& feed, const wxString& line, const std::string& reason,
+                    bool retry, bool gone = false);
+    // Whether this pass leaves the feed alone: gone, or its server asked for
+    // a wait, and the pass was not asked for by a person.
+    bool HeldBack(const Article& feed) const;
+    bool passByHand = false;
+    bool fetchByHand = false;
+    // The feed list's tooltip follows the row under the pointer.
+    void WatchFeedHealth();
     // A pass queues the downloads of all its feeds at its start; each feed's
     // turn, in list order, then waits for its own download and merges it.
     void StartFetches(const ArticleList& list);
@@ -323,7 +350,7 @@ private:
     void ArchiveSaved();
     std::vector<std::pair<std::string, FeedValidators>> validatorsAwaitingSave;
     int ArchiveLimit() const;
-    void MergeFetchedItems(FeedItems& found);
+    int MergeFetchedItems(FeedItems& found);
     // Puts the feed's new address into the feed list (in the form the list
     // keeps); false, with the reason logged, when it cannot be listed.
     bool FeedMovedPermanently(const std::string& from, const std::string& movedTo);
