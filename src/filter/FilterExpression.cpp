@@ -71,13 +71,19 @@ char* PutUtf8(char* dst, char32_t cp) {
 
 enum class Found { Yes, No, FoldFirst };
 
-bool FoldsIntoTerm(const FilterExpression::Term& term, std::string_view text, size_t at) {
-    char32_t cp = 0;
-    if (DecodeUtf8(text, at, cp) == 0) return false;  // copied as it is
+bool FoldsInto(const FilterExpression::Term& term, char32_t cp) {
     const char32_t folded = FoldCodePoint(cp);
     if (folded == cp) return false;
     if (folded < 0x80) return (term.ascii[folded >> 6] >> (folded & 63)) & 1;
     return std::find(term.wide.begin(), term.wide.end(), folded) != term.wide.end();
+}
+
+bool FoldsIntoTerm(const FilterExpression::Term& term, std::string_view text, size_t at) {
+    if (!term.leads[static_cast<unsigned char>(text[at])]) return false;
+    char32_t cp = 0;
+    if (DecodeUtf8(text, at, cp) == 0) return false;  // copied as it is
+    if (cp < 0x10000) return (term.foldsInto[cp >> 6] >> (cp & 63)) & 1;
+    return FoldsInto(term, cp);
 }
 
 bool EqualAt(const char* at, const FilterExpression::Term& term) {
@@ -109,7 +115,20 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
         const __m128i last = _mm_set1_epi8(term.folded[m - 1]);
         const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
         const __m128i lastBits = _mm_set1_epi8(term.caseBits[m - 1]);
-        for (; i + m + 15 <= n; i += 16) {
+        // Where a character that may fold into the term can start: its lead
+        // bytes, and every lead byte of four.
+        const __m128i fourByteMask = _mm_set1_epi8(static_cast<char>(0xF8));
+        const __m128i fourByteLead = _mm_set1_epi8(static_cast<char>(0xF0));
+        __m128i fewLeads[4], fewLow[4], fewHigh[4];
+        for (size_t k = 0; k < 4; ++k) {
+            fewLeads[k] = _mm_set1_epi8(static_cast<char>(term.fewLeads[k]));
+            fewLow[k] = _mm_set1_epi8(static_cast<char>(term.fewLow[k]));
+            fewHigh[k] = _mm_set1_epi8(static_cast<char>(term.fewHigh[k]));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        // The second bytes are read one further on: at least two bytes of reach.
+        const size_t reach = std::max<size_t>(m, 2);
+        for (; i + reach + 15 <= n; i += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
             const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
@@ -121,6 +140,18 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
                 candidates &= candidates - 1;
             }
             unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a));
+            if (high != 0 && term.hasFewLeads) {
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+                __m128i leads = _mm_cmpeq_epi8(_mm_and_si128(a, fourByteMask), fourByteLead);
+                for (size_t k = 0; k < 4; ++k) {
+                    // low <= next <= high, unsigned: both saturated differences are 0.
+                    const __m128i inRange = _mm_cmpeq_epi8(
+                        _mm_or_si128(_mm_subs_epu8(next, fewHigh[k]), _mm_subs_epu8(fewLow[k], next)),
+                        zero);
+                    leads = _mm_or_si128(leads, _mm_and_si128(_mm_cmpeq_epi8(a, fewLeads[k]), inRange));
+                }
+                high = static_cast<unsigned>(_mm_movemask_epi8(leads));
+            }
             while (high != 0 && !foldFirst) {
                 nonAscii(i + static_cast<unsigned>(__builtin_ctz(high)));
                 high &= high - 1;
@@ -165,6 +196,36 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
             term.wide.push_back(cp);
         i += n;
     }
+    if (!term.inPlace) return term;
+    term.foldsInto.assign(0x10000 / 64, 0);
+    std::array<unsigned char, 256> low, high{};
+    low.fill(0xFF);
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (!FoldsInto(term, cp)) continue;
+        term.foldsInto[cp >> 6] |= uint64_t{1} << (cp & 63);
+        const unsigned lead = cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12);
+        const auto second = static_cast<unsigned char>(0x80 | ((cp < 0x800 ? cp : cp >> 6) & 0x3F));
+        term.leads[lead] = true;
+        low[lead] = std::min(low[lead], second);
+        high[lead] = std::max(high[lead], second);
+    }
+    // Characters beyond are rare: their lead bytes always get the full look.
+    for (unsigned lead = 0xF0; lead < 0xF5; ++lead) term.leads[lead] = true;
+    size_t few = 0;
+    for (unsigned lead = 0xC0; lead < 0xF0; ++lead) {
+        if (!term.leads[lead]) continue;
+        if (few == term.fewLeads.size()) return term;
+        term.fewLow[few] = low[lead];
+        term.fewHigh[few] = high[lead];
+        term.fewLeads[few++] = static_cast<unsigned char>(lead);
+    }
+    // With no lead byte at all, 0xF0 stands in: its bytes are looked at anyway.
+    for (size_t k = few; k < term.fewLeads.size(); ++k) {
+        term.fewLeads[k] = few == 0 ? 0xF0 : term.fewLeads[0];
+        term.fewLow[k] = few == 0 ? 0x80 : term.fewLow[0];
+        term.fewHigh[k] = few == 0 ? 0xBF : term.fewHigh[0];
+    }
+    term.hasFewLeads = true;
     return term;
 }
 

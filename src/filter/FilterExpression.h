@@ -2,6 +2,7 @@
 // alternative, matched as case-folded substrings of an article's search text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,19 @@ public:
         // character of the text that folds into one of them needs folding.
         uint64_t ascii[2] = {0, 0};
         std::vector<char32_t> wide;
+        // The same question answered ahead for the first 64Ki code points
+        // (bits), and the lead bytes of the characters it may concern, so
+        // that most characters of a text are passed over at one look.
+        std::vector<uint64_t> foldsInto;
+        std::array<bool, 256> leads{};
+        // Up to four of those lead bytes below 0xF0, repeated to fill, with
+        // the range of the second bytes that follow them in those
+        // characters, for comparing sixteen bytes at once; none when there
+        // are more.
+        std::array<unsigned char, 4> fewLeads{};
+        std::array<unsigned char, 4> fewLow{};
+        std::array<unsigned char, 4> fewHigh{};
+        bool hasFewLeads = false;
     };
 
 private:
