@@ -80,23 +80,18 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
-bool SanitiseField(std::string& field) {
+bool SanitiseField(std::string& field) { return SanitiseInPlace(field.data(), field.size()); }
+
+bool SanitiseInPlace(char* bytes, size_t size) {
     // Save runs this over every field of the archive, and nearly all are
     // clean: memchr, vectorised in the C library, proves that several times
     // faster than the byte loop below.
-    const char* data = field.data();
-    const size_t size = field.size();
-    if (!std::memchr(data, '|', size) && !std::memchr(data, '\n', size) &&
-        !std::memchr(data, '\r', size))
+    if (!std::memchr(bytes, '|', size) && !std::memchr(bytes, '\n', size) &&
+        !std::memchr(bytes, '\r', size))
         return false;
-    bool changed = false;
-    for (char& c : field) {
-        if (c == '|' || c == '\n' || c == '\r') {
-            c = ' ';
-            changed = true;
-        }
-    }
-    return changed;
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] == '|' || bytes[i] == '\n' || bytes[i] == '\r') bytes[i] = ' ';
+    return true;
 }
 
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {

@@ -37,6 +37,8 @@ std::string_view TrimRight(std::string_view s);
 // Replaces "|", line feeds and carriage returns by a blank, the form in which
 // a field is written to a list file. Returns whether anything changed.
 bool SanitiseField(std::string& field);
+// The same over size bytes at bytes.
+bool SanitiseInPlace(char* bytes, size_t size);
 
 // Length of the valid UTF-8 sequence at s[i], with its code point in cp;
 // 0 when the bytes there are not one (overlong forms and surrogates included).
