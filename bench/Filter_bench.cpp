@@ -1,15 +1,18 @@
-// The work of FilterAndShow without the window: the archive filtered into the
-// list of shown articles, the page built and converted to the toolkit's
-// string. The baseline is one pass over the same enabled articles that
-// lower-cases the same fields through a 256-entry table into one buffer and
-// searches it for the same words with memmem. The page and its text are
-// reused from one run to the next, as the frame reuses its members.
+// FilterAndShow without the window: the archive filtered into the page's
+// rows by the LiveFilter the frame keeps, then the page's items that the
+// article window lays out when it shows a page (the header and the rows of a
+// tall window), each converted for the HTML view's parser as the view does.
+// The baseline is one pass over the same enabled articles that lower-cases
+// the same fields through a 256-entry table into one buffer and searches it
+// for the same words with memmem.
 //
 // Rows: FilterAndPage (the default settings, include "quantum|magnet+spin",
-// reject "updated"), NewSearch (a new include expression typed into an
-// up-to-date filter), and the clicks on the page with 1,000 rows shown out
-// of 1,000,000 articles against the same clicks out of 2,000: a disable, an
-// undo, and a focus change with nothing changed.
+// reject "updated", filtered anew as after a change of the settings),
+// NewSearch (a new include expression typed into an up-to-date filter), and
+// the clicks on the page with 1,000 rows shown out of 1,000,000 articles
+// against the same clicks out of 2,000: a disable, an undo, and a focus
+// change with nothing changed.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -23,7 +26,6 @@
 #include "BenchSupport.h"
 #include "LiveFilter.h"
 #include "PageBuilder.h"
-#include "standalones.h"
 
 namespace {
 
@@ -78,16 +80,39 @@ size_t PlainPass(const ArticleList& archive, const PlainExpression& include,
     return matches;
 }
 
+// What the window lays out when a page is shown: the header and the rows in
+// view, with the rows the scroll bar measures for its estimate of a long
+// list; the others are made only when scrolled to.
+constexpr size_t kItemsLaidOut = 60;
+
+// The page of live's rows as the frame hands it to the window, and the items
+// the window makes of it at once. Returns the characters made.
+size_t ShowPage(const LiveFilter& live, int archived, bool offerUndo, std::string& markup,
+                wxString& text) {
+    const FilteredPage page(
+        static_cast<size_t>(live.GetCount()),
+        [&live](size_t r) -> const Article& { return live[static_cast<int>(r)]; }, archived,
+        offerUndo, "me@example.org");
+    size_t made = 0;
+    for (size_t item = 0; item < std::min(page.ItemCount(), kItemsLaidOut); ++item) {
+        markup.clear();
+        page.AppendItem(item, markup);
+        text = wxString::FromUTF8(markup);
+        made += text.length();
+    }
+    return made;
+}
+
 void FilterAndPage(benchmark::State& state) {
     const ArticleList& archive = bench::LoadedArchive(state.range(0));
     const FilterSettings settings = Defaults();
     const PlainExpression include{{"quantum"}, {"magnet", "spin"}}, reject{{"updated"}};
     bench::PairTimer timer(state, bench::Clock::ThreadCpu);
     size_t plainMatches = 0;
-    // Kept between runs, as the frame keeps its members.
-    ArticleList filtered;
-    std::string pageBytes;
-    wxString pageText;
+    // Kept between runs, as the frame and the window keep them.
+    LiveFilter live(archive);
+    std::string markup;
+    wxString text;
     for (auto _ : state) {
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
@@ -96,18 +121,18 @@ void FilterAndPage(benchmark::State& state) {
         if (baselineFirst) baseline();
         size_t pageLength = 0;
         timer.Operation([&] {
-            FilterArticles(archive, settings, filtered);
-            BuildPage(pageBytes, filtered, archive.GetCount(), false, "me@example.org");
-            ToWx(pageBytes, pageText);
-            pageLength = pageText.length();
+            // The settings changed: every article is filtered again.
+            live.Invalidate();
+            live.Update(settings);
+            pageLength = ShowPage(live, archive.GetCount(), false, markup, text);
         });
         if (!baselineFirst) baseline();
         // The words fold the same in ASCII and in full, so both sides must
         // agree on every article.
-        if (static_cast<size_t>(filtered.GetCount()) != plainMatches || pageLength == 0)
+        if (static_cast<size_t>(live.GetCount()) != plainMatches || pageLength == 0)
             throw std::runtime_error("filter and plain pass disagree");
     }
-    state.counters["rows"] = filtered.GetCount();
+    state.counters["rows"] = live.GetCount();
     timer.Report(3.0);
 }
 
@@ -123,8 +148,9 @@ void NewSearch(benchmark::State& state) {
     LiveFilter live(archive);
     live.Update(Defaults());
     bench::PairTimer timer(state, bench::Clock::ThreadCpu);
-    std::string pageBytes;
-    wxString pageText;
+    std::string markup;
+    wxString text;
+    size_t pageLength = 0;
     size_t plainMatches = 0;
     int turn = 0;
     for (auto _ : state) {
@@ -138,11 +164,10 @@ void NewSearch(benchmark::State& state) {
         if (baselineFirst) baseline();
         timer.Operation([&] {
             live.Update(settings);
-            BuildPage(pageBytes, live, archive.GetCount(), false, "me@example.org");
-            ToWx(pageBytes, pageText);
+            pageLength = ShowPage(live, archive.GetCount(), false, markup, text);
         });
         if (!baselineFirst) baseline();
-        if (static_cast<size_t>(live.GetCount()) != plainMatches || pageText.empty())
+        if (static_cast<size_t>(live.GetCount()) != plainMatches || pageLength == 0)
             throw std::runtime_error("new search and plain pass disagree");
         state.counters["rows"] = live.GetCount();
         turn = 1 - turn;
@@ -177,13 +202,13 @@ struct ClickPage {
         if (live.GetCount() != 1000) throw std::runtime_error("marked archive has the wrong rows");
     }
     void Show(bool offerUndo) {
-        BuildPage(pageBytes, live, archive->GetCount(), offerUndo, "me@example.org");
-        ToWx(pageBytes, pageText);
+        if (ShowPage(live, archive->GetCount(), offerUndo, markup, text) == 0)
+            throw std::runtime_error("empty page");
     }
     std::unique_ptr<ArticleList> archive;
     LiveFilter live;
-    std::string pageBytes;
-    wxString pageText;
+    std::string markup;
+    wxString text;
 };
 
 enum class Click { Disable, Undo, Focus };

@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
-#include "SessionEnd.h"
+#include "SessionEndWatch.h"
 
 class QuillaneFrame;
 

@@ -2,7 +2,7 @@
 #include "TrayIcon.h"
 
 #include "StatusNotifierTray.h"
-#include "VornTaskbarIcon.h"
+#include "VornTaskBarIcon.h"
 
 namespace {
 

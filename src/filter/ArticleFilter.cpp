@@ -39,13 +39,3 @@ bool ArticleMatcher::Shows(const Article& article) {
     if (!include.Matches(text)) return false;
     return !(rejecting && reject.Matches(text));
 }
-
-void FilterArticles(const ArticleList& archive, const FilterSettings& settings,
-                    ArticleList& filtered) {
-    filtered.Clear();
-    ArticleMatcher matcher(settings);
-    for (const Article& article : archive.Items())
-        if (matcher.Shows(article))
-            filtered.Append(article.link, article.title, article.description, article.creator,
-                            article.state);
-}

@@ -41,9 +41,3 @@ private:
     bool needText;
     std::string text;  // one buffer for every article
 };
-
-// Empties filtered, then appends a copy of every enabled article of archive,
-// oldest first, that satisfies the include expression and, when the reject
-// expression is not empty, does not satisfy the reject expression.
-void FilterArticles(const ArticleList& archive, const FilterSettings& settings,
-                    ArticleList& filtered);

@@ -2,6 +2,7 @@
 #include "FilterExpression.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include <locale.h>
@@ -124,29 +125,20 @@ FilterExpression::FilterExpression(std::string_view expression) : empty(expressi
 }
 
 int FilterExpression::Count(std::string_view foldedText) const {
+    return CountUpTo(foldedText, std::numeric_limits<int>::max());
+}
+
+int FilterExpression::CountUpTo(std::string_view foldedText, int enough) const {
     if (empty) return 1;
     int satisfied = 0;
     size_t first = 0;
     for (size_t end : ends) {
         bool all = true;
-        for (size_t t = first; t < end && all; ++t)
-            all = Contains(foldedText, terms[t]);
-        if (all) ++satisfied;
+        for (size_t t = first; t < end && all; ++t) all = Contains(foldedText, terms[t]);
+        if (all && ++satisfied == enough) break;
         first = end;
     }
     return satisfied;
-}
-
-bool FilterExpression::Matches(std::string_view foldedText) const {
-    if (empty) return true;
-    size_t first = 0;
-    for (size_t end : ends) {
-        bool all = true;
-        for (size_t t = first; t < end && all; ++t) all = Contains(foldedText, terms[t]);
-        if (all) return true;
-        first = end;
-    }
-    return false;
 }
 
 int EvaluateFilter(std::string_view text, std::string_view expression) {

@@ -23,12 +23,15 @@ public:
     int Count(std::string_view foldedText) const;
 
     // Whether Count would be above 0, found without counting further.
-    bool Matches(std::string_view foldedText) const;
+    bool Matches(std::string_view foldedText) const { return CountUpTo(foldedText, 1) > 0; }
 
     // True for the expression "" (not for a blank one).
     bool IsEmpty() const { return empty; }
 
 private:
+    // The satisfied alternatives, counted until there are enough.
+    int CountUpTo(std::string_view foldedText, int enough) const;
+
     bool empty;
     // The terms of all alternatives in order; alternative k holds the terms
     // from ends[k-1] (or 0) up to ends[k].

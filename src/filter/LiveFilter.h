@@ -9,13 +9,13 @@
 
 #include "ArticleFilter.h"
 
-// The rows are archive positions in archive order; a row reads its article
-// from the archive. The rows equal what FilterArticles gives for the same
-// settings as long as every change of the archive since the last full
-// filter was one of: a record disabled (Disabled) or enabled (Enabled),
-// records dropped from the front (Trimmed) or appended at the end (picked
-// up by Appended or Update). Any other change (Load, Remove, recall of all)
-// needs Invalidate.
+// The rows are archive positions in archive order, of the articles that
+// ArticleMatcher shows; a row reads its article from the archive. The rows
+// equal those of a full filter (Refilter) as long as every change of the
+// archive since the last full filter was one of: a record disabled
+// (Disabled) or enabled (Enabled), records dropped from the front (Trimmed)
+// or appended at the end (picked up by Appended or Update). Any other change
+// (Load, Remove, recall of all) needs Invalidate.
 class LiveFilter {
 public:
     explicit LiveFilter(const ArticleList& archive);

@@ -2,9 +2,9 @@
 #include "PageBuilder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
-#include "LiveFilter.h"
 #include "PageLinks.h"
 #include "standalones.h"
 
@@ -81,33 +81,47 @@ size_t EntityLength(std::string_view text) {
     return i + 1;
 }
 
-// email already without its trailing white space; scratch is reused memory.
-void AppendRow(std::string& page, const Article& article, size_t row, std::string_view email,
-               std::string& scratch) {
-    page += "<tr bgcolor='";
-    page += row % 2 == 0 ? "#F4F4FF" : "#FAFAFF";
-    page += "'><td valign='top'><a href='disable:";
-    AppendAttributeValue(page, article.link);
-    page += "'><img border=0 src='Images/x.gif'></a></td><td>";
-    AppendTitleMarkup(page, article.title);
+// The header's line ends in one break: the rows start on the next line.
+void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo) {
+    out += "<b>";
+    out += std::to_string(rows);
+    out += " Filtered Articles (";
+    out += std::to_string(archived);
+    out += " Archived)</b> <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> "
+           "<a href='fetch'>[fetch]</a> <a href='recall'>[recall]</a>";
+    if (offerUndo) out += " <a href='undo'>[undo]</a>";
+    out += "<br>";
+}
+
+// email already without its trailing white space.
+void AppendRow(std::string& out, const Article& article, size_t row, std::string_view email) {
+    // As wide as the window, so that the colour bands of the rows line up.
+    out += "<table width='100%' cellspacing='0' cellpadding='5'><tr bgcolor='";
+    out += row % 2 == 0 ? "#F4F4FF" : "#FAFAFF";
+    // The picture's column as narrow as the picture allows in every row: a
+    // short row's table would otherwise give it a share of the spare width.
+    out += "'><td width='1' valign='top'><a href='disable:";
+    AppendAttributeValue(out, article.link);
+    out += "'><img border=0 src='Images/x.gif'></a></td><td>";
+    AppendTitleMarkup(out, article.title);
     // A link that reads as one of the page's commands could not be told from
     // the command when clicked: it gets no link at all.
     if (IsPageCommand(article.link)) {
-        page += " [more]";
+        out += " [more]";
     } else {
-        page += " <a href='";
-        AppendAttributeValue(page, article.link);
-        page += "'>[more]</a>";
+        out += " <a href='";
+        AppendAttributeValue(out, article.link);
+        out += "'>[more]</a>";
     }
-    page += " <a href='";
-    scratch.assign("mailto:");
-    scratch += email;
-    scratch += "?subject=";
-    AppendEscapedURL(scratch, article.title);
-    scratch += "&body=";
-    AppendEscapedURL(scratch, article.link);
-    AppendAttributeValue(page, scratch);
-    page += "'>[email]</a></td>\n";
+    out += " <a href='";
+    std::string target = "mailto:";
+    target += email;
+    target += "?subject=";
+    AppendEscapedURL(target, article.title);
+    target += "&body=";
+    AppendEscapedURL(target, article.link);
+    AppendAttributeValue(out, target);
+    out += "'>[email]</a></td>\n</table>";
 }
 
 }  // namespace
@@ -189,52 +203,19 @@ void AppendTitleMarkup(std::string& out, std::string_view title) {
     }
 }
 
-std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
-                      std::string_view email) {
-    std::string page;
-    BuildPage(page, filtered, archived, offerUndo, email);
-    return page;
-}
+FilteredPage::FilteredPage(size_t rows_, RowSource row_, int archived_, bool offerUndo_,
+                           std::string_view email_)
+    : rows(rows_),
+      row(std::move(row_)),
+      archived(archived_),
+      offerUndo(offerUndo_),
+      email(TrimRight(email_)) {}
 
-void AppendPageHeader(std::string& out, int rows, int archived, bool offerUndo) {
-    out += "<b>";
-    out += std::to_string(rows);
-    out += " Filtered Articles (";
-    out += std::to_string(archived);
-    out += " Archived)</b> <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> "
-           "<a href='fetch'>[fetch]</a> <a href='recall'>[recall]</a>";
-    if (offerUndo) out += " <a href='undo'>[undo]</a>";
-}
-
-void AppendPageRow(std::string& out, const Article& article, size_t row, std::string_view email) {
-    std::string scratch;
-    AppendRow(out, article, row, TrimRight(email), scratch);
-}
-
-void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
-               std::string_view email) {
-    BuildPage(page, static_cast<size_t>(filtered.GetCount()),
-              [&](size_t i) -> const Article& { return filtered[static_cast<int>(i)]; }, archived,
-              offerUndo, email);
-}
-
-void BuildPage(std::string& page, const LiveFilter& filtered, int archived, bool offerUndo,
-               std::string_view email) {
-    BuildPage(page, static_cast<size_t>(filtered.GetCount()),
-              [&](size_t i) -> const Article& { return filtered[static_cast<int>(i)]; }, archived,
-              offerUndo, email);
-}
-
-void BuildPage(std::string& page, size_t rows, const std::function<const Article&(size_t)>& row,
-               int archived, bool offerUndo, std::string_view email) {
-    page.clear();
-    page.reserve(512 + rows * 640);
-    AppendPageHeader(page, static_cast<int>(rows), archived, offerUndo);
-    page += "<br><br>";
-    page += kPageTableStart;
-    page += '\n';
-    const std::string_view address = TrimRight(email);
-    std::string scratch;
-    for (size_t i = 0; i < rows; ++i) AppendRow(page, row(i), i, address, scratch);
-    page += "</table>";
+void FilteredPage::AppendItem(size_t item, std::string& out) const {
+    if (item >= ItemCount()) return;
+    if (item == 0) {
+        AppendHeader(out, rows, archived, offerUndo);
+        return;
+    }
+    AppendRow(out, row(item - 1), item - 1, email);
 }

@@ -1,40 +1,43 @@
-// The HTML page of the filtered articles: header with command links, one
-// table row per article. Feed text is made safe on the way in.
+// The HTML page of the filtered articles, in the items the article window
+// lays out one at a time. Feed text is made safe on the way in.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "Article.h"
 
-class LiveFilter;
+// The page of a list of filtered articles. Item 0 is the header: the counts,
+// the command links ("[undo]" only when offered) and a line break. Item r + 1
+// is row r of the list: a table of its own as wide as the window, holding the
+// disable picture, the title, the "[more]" link and the mail link, coloured
+// by r. Each row is a table of its own so that the window can lay out the
+// rows in view and no others.
+class FilteredPage {
+public:
+    // Row r of the list, asked for only when its item is made.
+    using RowSource = std::function<const Article&(size_t row)>;
 
-// The page as UTF-8: header with the counts and command links ("[undo]" only
-// when offerUndo), then a row per entry of filtered in list order. email is
-// the address of the mail links, used with its trailing white space removed.
-std::string BuildPage(const ArticleList& filtered, int archived, bool offerUndo,
-                      std::string_view email);
-// The same into page, replacing its contents but reusing its memory.
-void BuildPage(std::string& page, const ArticleList& filtered, int archived, bool offerUndo,
-               std::string_view email);
-void BuildPage(std::string& page, const LiveFilter& filtered, int archived, bool offerUndo,
-               std::string_view email);
-// The same for rows handed over one at a time: row(0) to row(rows - 1).
-void BuildPage(std::string& page, size_t rows, const std::function<const Article&(size_t)>& row,
-               int archived, bool offerUndo, std::string_view email);
+    // A page with no items, not even the header.
+    FilteredPage() = default;
+    // email is the address of the mail links, used without its trailing
+    // white space.
+    FilteredPage(size_t rows, RowSource row, int archived, bool offerUndo, std::string_view email);
 
-// The page in pieces, for a view that lays out only the rows it shows.
-// BuildPage is AppendPageHeader, two "<br>", kPageTableStart and a line
-// break, the rows from AppendPageRow in list order, and "</table>".
-//
-// The header: the counts and the command links.
-void AppendPageHeader(std::string& out, int rows, int archived, bool offerUndo);
-// The opening tag of the table of rows.
-constexpr std::string_view kPageTableStart = "<table cellspacing='0' cellpadding='5'>";
-// One row of the table ("<tr ...>" to its last "</td>" and a line break). row
-// is its position in the list, which picks its colour; email as for BuildPage.
-void AppendPageRow(std::string& out, const Article& article, size_t row, std::string_view email);
+    size_t ItemCount() const { return row ? rows + 1 : 0; }
+    // Appends the markup of item (UTF-8) to out; nothing for an item past
+    // the last.
+    void AppendItem(size_t item, std::string& out) const;
+
+private:
+    size_t rows = 0;
+    RowSource row;
+    int archived = 0;
+    bool offerUndo = false;
+    std::string email;
+};
 
 // Bounds of the markup a title may pass to the HTML view, whose parser
 // recurses once per open tag: a title of 20,000 nested tags overflowed the

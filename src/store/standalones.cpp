@@ -47,19 +47,15 @@ wxString SafeGetLine(const wxTextBuffer& file, unsigned long n) {
 }
 
 wxString EscapeURL(wxString text) {
-    // "%" first, so that the codes put in by the later rows are not encoded again.
-    static const char* const table[][2] = {
-        {"%", "%25"}, {" ", "%20"}, {"#", "%23"}, {"$", "%24"}, {"&", "%26"}, {"/", "%2F"},
-        {":", "%3A"}, {";", "%3B"}, {"<", "%3C"}, {"=", "%3D"}, {">", "%3E"}, {"?", "%3F"},
-        {"@", "%40"}, {"[", "%5B"}, {"\\", "%5C"}, {"]", "%5D"}, {"^", "%5E"}, {"`", "%60"},
-        {"{", "%7B"}, {"|", "%7C"}, {"}", "%7D"}, {"~", "%7E"}};
-    for (const auto& row : table) text.Replace(row[0], row[1]);
-    return text;
+    std::string escaped;
+    AppendEscapedURL(escaped, ToUtf8(text));
+    return ToWx(escaped);
 }
 
 void AppendEscapedURL(std::string& out, std::string_view text) {
-    // One pass gives what EscapeURL's table gives: the codes it inserts hold
-    // only "%", digits and capitals, and "%" itself is encoded first there.
+    // One pass gives what replacing each character of the table in turn
+    // gives, "%" first: the codes hold only "%", digits and capitals, so no
+    // code is encoded again.
     static const char kHex[] = "0123456789ABCDEF";
     static const std::string_view kEncoded = "% #$&/:;<=>?@[\\]^`{|}~";
     for (char c : text) {

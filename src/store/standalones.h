@@ -27,9 +27,11 @@ wxArrayString SplitString(wxString text, wxString separators);
 // Line n of an open text file (or any text buffer), or the empty text past its end.
 wxString SafeGetLine(const wxTextBuffer& file, unsigned long n);
 
-// Percent-encodes the 22 characters that would break a mailto: link.
+// Percent-encodes the 22 characters that would break a mailto: link
+// ("%", " ", "#", "$", "&", "/", ":", ";", "<", "=", ">", "?", "@", "[", "\\",
+// "]", "^", "`", "{", "|", "}", "~"), each as "%" and its two capital hex digits.
 wxString EscapeURL(wxString text);
-// The same table over UTF-8 bytes, appended to out; for building the page.
+// The same over UTF-8 bytes, appended to out: what the page is built with.
 void AppendEscapedURL(std::string& out, std::string_view text);
 
 // Blank, tab, line feed, carriage return, vertical tab, form feed: what

@@ -5,19 +5,12 @@
 #include <wx/html/htmlcell.h>
 #include <wx/image.h>
 
-#include "PageBuilder.h"
-#include "standalones.h"
-
 namespace {
 
 // The HTML view's margin around its page.
 constexpr int kBorder = 10;
 // Items laid out per generation of the cache: many screens of rows.
 constexpr size_t kGeneration = 1024;
-// Each row is a table of its own, as wide as the window, so that the colour
-// bands line up as they did in the one table of the whole page.
-constexpr std::string_view kRowTableStart =
-    "<table width='100%' cellspacing='0' cellpadding='5'>";
 
 // A picture drawn from a bitmap shared by every row, where the HTML view's
 // own image cell would read and decode the file once per row.
@@ -75,16 +68,11 @@ PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     Bind(wxEVT_SIZE, &PageView::OnSize, this);
 }
 
-void PageView::ShowRows(size_t count, RowSource row, int archivedCount, bool undo,
-                        std::string_view address) {
-    rowCount = count;
-    rows = std::move(row);
-    archived = archivedCount;
-    offerUndo = undo;
-    email.assign(TrimRight(address));
+void PageView::ShowPage(FilteredPage shown) {
+    page = std::move(shown);
     // Keeps the first row in view, as far as the new count allows; only the
     // rows in view and a sample for the scroll bar's estimate are laid out.
-    SetItemCount(count + 1);
+    SetItemCount(page.ItemCount());
     Refresh();
 }
 
@@ -105,27 +93,6 @@ const wxBitmap& PageView::Picture(const wxString& src) {
         if (image.IsOk()) bitmap = wxBitmap(image);
     }
     return pictureCache[src] = bitmap;
-}
-
-void PageView::ItemMarkup(size_t item, std::string& out) const {
-    if (!rows) return;
-    if (item == 0) {
-        // One break: the end of the item is the end of the header's line.
-        AppendPageHeader(out, static_cast<int>(rowCount), archived, offerUndo);
-        out += "<br>";
-        return;
-    }
-    const size_t row = item - 1;
-    if (row >= rowCount) return;
-    out += kRowTableStart;
-    const size_t start = out.size();
-    AppendPageRow(out, rows(row), row, email);
-    // The picture's column as narrow as the picture allows, as the long rows
-    // kept it in the one table of the whole page; a short row's table would
-    // otherwise widen it with a share of the spare width.
-    const size_t pictureCell = out.find("<td", start);
-    if (pictureCell != std::string::npos) out.insert(pictureCell + 3, " width='1'");
-    out += "</table>";
 }
 
 std::unique_ptr<wxHtmlContainerCell> PageView::LayOut(const std::string& source,
@@ -150,7 +117,7 @@ wxHtmlContainerCell* PageView::ItemCell(size_t item) const {
         layoutWidth = width;
     }
     markup.clear();
-    ItemMarkup(item, markup);
+    page.AppendItem(item, markup);
     auto found = layouts.find(markup);
     if (found != layouts.end()) return found->second.get();
     std::unique_ptr<wxHtmlContainerCell> cell;
@@ -256,7 +223,7 @@ void PageView::OnKeyDown(wxKeyEvent& event) {
 void PageView::OnSize(wxSizeEvent& event) {
     event.Skip();
     // Rows wrap anew at another width: heights and the scroll range change.
-    if (GetClientSize().x != layoutWidth && rows) {
+    if (GetClientSize().x != layoutWidth && page.ItemCount() > 0) {
         SetItemCount(GetItemCount());
         Refresh();
     }

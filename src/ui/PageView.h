@@ -1,16 +1,14 @@
-// PageView: the article window's page of filtered articles, laid out a row
-// at a time. The header is item 0 and row r is item r + 1; only the items in
-// view are parsed and laid out (by the HTML view's own parser and cells), and
-// each stays cached until its markup or the width changes, so showing,
+// PageView: the article window's page of filtered articles, laid out an item
+// at a time (FilteredPage: the header, then a table per row). Only the items
+// in view are parsed and laid out (by the HTML view's own parser and cells),
+// and each stays cached until its markup or the width changes, so showing,
 // disabling and scrolling cost the rows in view, not the rows in the list.
 // Clicked links reach the parent as the HTML view's link event.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 #include <wx/bitmap.h>
@@ -19,27 +17,22 @@
 #include <wx/html/winpars.h>
 #include <wx/vlbox.h>
 
-#include "Article.h"
+#include "PageBuilder.h"
 
 class PageView : public wxVListBox, public wxHtmlWindowInterface {
 public:
     PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
-    // Row r of the page, asked for only while the row is in view.
-    using RowSource = std::function<const Article&(size_t row)>;
-
-    // Shows the page of count rows (see BuildPage) and keeps the first row in
-    // view where it is. The view reads the rows when it draws: what they come
-    // from must stay alive, and any change to it be followed by another
-    // ShowRows before the event loop runs.
-    void ShowRows(size_t count, RowSource row, int archived, bool offerUndo,
-                  std::string_view email);
+    // Shows page and keeps the first row in view where it is. The view reads
+    // the rows when it draws: what they come from must stay alive, and any
+    // change to it be followed by another ShowPage before the event loop runs.
+    void ShowPage(FilteredPage page);
 
     // The folder the page's relative picture names ("Images/x.gif") are read from.
     void SetPicturesFolder(const wxString& folder);
 
     // The laid-out cells of an item, made on demand; valid until the next
-    // ShowRows or change of width.
+    // ShowPage or change of width.
     wxHtmlContainerCell* ItemCell(size_t item) const;
 
     // The whole page as plain text, as the HTML view gives it: each row on a
@@ -73,7 +66,6 @@ protected:
 private:
     using Cells = std::unordered_map<std::string, std::unique_ptr<wxHtmlContainerCell>>;
 
-    void ItemMarkup(size_t item, std::string& out) const;
     std::unique_ptr<wxHtmlContainerCell> LayOut(const std::string& markup, bool header) const;
     // The item under a point of the window, and the point in its cells' coordinates.
     wxHtmlContainerCell* CellAt(const wxPoint& point, wxPoint& inside) const;
@@ -84,11 +76,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void ForgetLayouts() const;
 
-    size_t rowCount = 0;
-    RowSource rows;
-    int archived = 0;
-    bool offerUndo = false;
-    std::string email;
+    FilteredPage page;
 
     std::unique_ptr<wxHtmlWinParser> parser;
     wxFileSystem pictures;

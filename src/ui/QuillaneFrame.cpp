@@ -20,7 +20,7 @@
 #include "Configuration.h"
 #include "RunFolder.h"
 #include "SafeFile.h"
-#include "VornTaskbarIcon.h"
+#include "VornTaskBarIcon.h"
 #include "htmlFrame.h"
 #include "ids.h"
 #include "standalones.h"

@@ -250,18 +250,18 @@ public:
     // --- Page additions ---
     // What the page in the article window was built from.
     struct PageInputs {
-        uint64_t rows = 0;  // LiveFilter::Generation
+        uint64_t rowsGeneration = 0;  // LiveFilter::Generation
         int archived = -1;  // -1 before the first page
         bool offerUndo = false;
         std::string email;
         bool operator==(const PageInputs& o) const {
-            return rows == o.rows && archived == o.archived && offerUndo == o.offerUndo &&
+            return rowsGeneration == o.rowsGeneration && archived == o.archived && offerUndo == o.offerUndo &&
                    email == o.email;
         }
     };
     PageInputs shownPage;
-    // Pages built and handed to the article window so far.
-    int pagesBuilt = 0;
+    // Times ShowFiltered gave the article window a changed page.
+    int pageChanges = 0;
 
 private:
     void RefillFeedList();

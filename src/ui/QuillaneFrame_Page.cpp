@@ -1,5 +1,5 @@
 // QuillaneFrame: filtering the archive and showing the HTML page of matches.
-// The work itself is display-free (ArticleFilter, PageBuilder); these members
+// The work itself is display-free (LiveFilter, FilteredPage); these members
 // read the controls and hand the result to the article window, which lays
 // out only the rows in view.
 #include <wx/checkbox.h>
@@ -41,14 +41,14 @@ void QuillaneFrame::FilterAndShow() {
 
 void QuillaneFrame::ShowFiltered() {
     PageInputs inputs;
-    inputs.rows = filtered.Generation();
+    inputs.rowsGeneration = filtered.Generation();
     inputs.archived = archive.GetCount();
     inputs.offerUndo = !undoStack.empty();
     inputs.email = ToUtf8(editEmail->GetValue());
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
-        articleWindow->pageView->ShowRows(
+        articleWindow->pageView->ShowPage(FilteredPage(
             static_cast<size_t>(filtered.GetCount()),
             [this](size_t i) -> const Article& {
                 // A pass trims rows before the page is next shown; a paint
@@ -58,8 +58,8 @@ void QuillaneFrame::ShowFiltered() {
                            ? filtered[static_cast<int>(i)]
                            : none;
             },
-            inputs.archived, inputs.offerUndo, inputs.email);
-        ++pagesBuilt;
+            inputs.archived, inputs.offerUndo, inputs.email));
+        ++pageChanges;
         shownPage = std::move(inputs);
     }
     Status();

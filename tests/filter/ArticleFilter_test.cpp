@@ -1,17 +1,18 @@
-// Filtering the archive: the search text, the include and reject rule, and
-// that only enabled articles reach the page.
+// Filtering the archive into the page's rows: the search text, the include
+// and reject rule, and that only enabled articles reach the page.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ArticleFilter.h"
+#include "LiveFilter.h"
 
 namespace {
 
-std::vector<std::string> LinksOf(const ArticleList& list) {
+std::vector<std::string> LinksOf(const LiveFilter& rows) {
     std::vector<std::string> out;
-    for (const Article& a : list.Items()) out.emplace_back(a.link);
+    for (int i = 0; i < rows.GetCount(); ++i) out.emplace_back(rows[i].link);
     return out;
 }
 
@@ -57,13 +58,14 @@ protected:
         archive.Append("l5", "(cm) Nothing", "d", "Quantum Q. Physicist", "enabled");
         archive.Append("l6", "(cm) Quantum again", "d", "Eve", "Enabled");
     }
+    // Each run is a change of the settings of the same filter, as the
+    // window's controls make them.
     std::vector<std::string> Run(const FilterSettings& s) {
-        filtered.Append("stale", "", "", "", "enabled");
-        FilterArticles(archive, s, filtered);
+        filtered.Update(s);
         return LinksOf(filtered);
     }
     ArticleList archive;
-    ArticleList filtered;
+    LiveFilter filtered{archive};
 };
 
 TEST_F(ArchiveFilter, KeepsEnabledMatchesInArchiveOrder) {
@@ -73,7 +75,7 @@ TEST_F(ArchiveFilter, KeepsEnabledMatchesInArchiveOrder) {
               (std::vector<std::string>{"l1", "l3", "l5"}));
 }
 
-TEST_F(ArchiveFilter, CopiesAllFiveFields) {
+TEST_F(ArchiveFilter, RowsCarryAllFiveFields) {
     Run(Settings(true, true, true, "quantum dots", ""));
     ASSERT_EQ(filtered.GetCount(), 1);
     const Article& a = filtered[0];
@@ -120,14 +122,14 @@ TEST_F(ArchiveFilter, TermsDoNotSpanFields) {
 }
 
 TEST(ArchiveFilterUnicode, FoldsLettersBeyondAsciiInEveryField) {
-    ArticleList archive, filtered;
+    ArticleList archive;
     archive.Append("a", "\xC3\x9C" "BER alles", "d", "c", "enabled");
     archive.Append("b", "t", "\xD0\x9C\xD0\x90\xD0\x93\xD0\x9D\xD0\x95\xD0\xA2", "c", "enabled");
     archive.Append("c", "t", "d", "Jos\xC3\x89", "enabled");
     archive.Append("d", "t\xFF", "d", "c", "enabled");
-    FilterArticles(archive, Settings(true, true, true,
-                                     "\xC3\xBC" "ber|\xD0\xBC\xD0\xB0\xD0\xB3\xD0\xBD|jos\xC3\xA9|\xFF", ""),
-                   filtered);
+    LiveFilter filtered(archive);
+    filtered.Update(Settings(true, true, true,
+                             "\xC3\xBC" "ber|\xD0\xBC\xD0\xB0\xD0\xB3\xD0\xBD|jos\xC3\xA9|\xFF", ""));
     EXPECT_EQ(LinksOf(filtered), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 

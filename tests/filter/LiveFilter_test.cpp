@@ -36,23 +36,15 @@ std::vector<Row> RowsOf(const LiveFilter& live) {
     return rows;
 }
 
-// The rows of FilterArticles from scratch, with the archive positions the
-// same rule picks.
-std::vector<Row> FromScratch(const ArticleList& archive, const FilterSettings& settings,
-                             ArticleList& filtered) {
-    FilterArticles(archive, settings, filtered);
-    ArticleMatcher matcher(settings);
-    std::vector<int> positions;
-    for (int i = 0; i < archive.GetCount(); ++i)
-        if (matcher.Shows(archive[i])) positions.push_back(i);
-    std::vector<Row> rows;
-    for (int i = 0; i < filtered.GetCount(); ++i) {
-        const Article& a = filtered[i];
-        const int at = i < static_cast<int>(positions.size()) ? positions[i] : -1;
-        rows.push_back({at, std::string(a.link), std::string(a.title), std::string(a.description),
-                        std::string(a.creator), std::string(a.state)});
-    }
-    return rows;
+// Every item of the page of live's rows.
+std::vector<std::string> PageItems(const LiveFilter& live, int archived, bool offerUndo) {
+    const FilteredPage page(
+        static_cast<size_t>(live.GetCount()),
+        [&live](size_t r) -> const Article& { return live[static_cast<int>(r)]; }, archived,
+        offerUndo, "me@example.org");
+    std::vector<std::string> items(page.ItemCount());
+    for (size_t i = 0; i < items.size(); ++i) page.AppendItem(i, items[i]);
+    return items;
 }
 
 class RandomChanges {
@@ -106,8 +98,6 @@ TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) 
         FilterSettings settings = changes.NewSettings();
         live.Update(settings);
         std::vector<std::string> undo;
-        ArticleList scratch;
-        std::string page, expectedPage;
         for (int step = 0; step < 1500; ++step) {
             SCOPED_TRACE(step);
             const int kind = changes.Below(20);
@@ -157,11 +147,12 @@ TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) 
             SCOPED_TRACE(what);
             // As the page is shown after each change.
             live.Update(settings);
-            const std::vector<Row> expected = FromScratch(archive, settings, scratch);
-            ASSERT_EQ(RowsOf(live), expected);
-            BuildPage(page, live, archive.GetCount(), !undo.empty(), "me@example.org");
-            BuildPage(expectedPage, scratch, archive.GetCount(), !undo.empty(), "me@example.org");
-            ASSERT_EQ(page, expectedPage);
+            // A new filter over the whole archive.
+            LiveFilter fresh(archive);
+            fresh.Update(settings);
+            ASSERT_EQ(RowsOf(live), RowsOf(fresh));
+            ASSERT_EQ(PageItems(live, archive.GetCount(), !undo.empty()),
+                      PageItems(fresh, archive.GetCount(), !undo.empty()));
         }
     }
 }

@@ -1,8 +1,10 @@
-// The page of filtered articles: header, command links, rows and colours, the
-// mail links, and the escaping of titles and links taken from feeds.
+// The page of filtered articles, item by item as the article window lays it
+// out: header, command links, rows and colours, the mail links, and the
+// escaping of titles and links taken from feeds.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PageBuilder.h"
 
@@ -11,7 +13,7 @@ namespace {
 const std::string kHeaderLinks =
     " <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> <a href='fetch'>[fetch]</a> "
     "<a href='recall'>[recall]</a>";
-const std::string kTableStart = "<br><br><table cellspacing='0' cellpadding='5'>\n";
+const std::string kRowTable = "<table width='100%' cellspacing='0' cellpadding='5'>";
 
 ArticleList OneArticle(const std::string& link, const std::string& title) {
     ArticleList list;
@@ -19,70 +21,117 @@ ArticleList OneArticle(const std::string& link, const std::string& title) {
     return list;
 }
 
-TEST(Page, OfAnEmptyArchiveHasHeaderCommandsAndEmptyTable) {
-    EXPECT_EQ(BuildPage(ArticleList(), 0, false, "you@example.org"),
-              "<b>0 Filtered Articles (0 Archived)</b>" + kHeaderLinks + kTableStart + "</table>");
+FilteredPage PageOf(const ArticleList& list, int archived, bool offerUndo, std::string_view email) {
+    return FilteredPage(
+        static_cast<size_t>(list.GetCount()),
+        [&list](size_t r) -> const Article& { return list[static_cast<int>(r)]; }, archived,
+        offerUndo, email);
+}
+
+// Every item of the page, as the window asks for them.
+std::vector<std::string> Items(const FilteredPage& page) {
+    std::vector<std::string> items;
+    for (size_t i = 0; i < page.ItemCount(); ++i) {
+        std::string item = "stale";
+        item.clear();
+        page.AppendItem(i, item);
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<std::string> Items(const ArticleList& list, int archived, bool offerUndo,
+                               std::string_view email) {
+    return Items(PageOf(list, archived, offerUndo, email));
+}
+
+// The items one after another, for looking things up.
+std::string Text(const ArticleList& list, std::string_view email = "") {
+    std::string all;
+    for (const std::string& item : Items(list, list.GetCount(), false, email)) all += item;
+    return all;
+}
+
+// The first row's item.
+std::string FirstRow(const std::string& link, const std::string& title,
+                     std::string_view email = "") {
+    return Items(OneArticle(link, title), 1, false, email).at(1);
+}
+
+TEST(Page, OfAnEmptyArchiveIsTheHeaderAlone) {
+    EXPECT_EQ(Items(ArticleList(), 0, false, "you@example.org"),
+              (std::vector<std::string>{"<b>0 Filtered Articles (0 Archived)</b>" + kHeaderLinks +
+                                        "<br>"}));
 }
 
 TEST(Page, OffersUndoOnlyWhenAsked) {
-    const std::string with = BuildPage(ArticleList(), 7, true, "");
-    EXPECT_EQ(with, "<b>0 Filtered Articles (7 Archived)</b>" + kHeaderLinks +
-                        " <a href='undo'>[undo]</a>" + kTableStart + "</table>");
-    EXPECT_EQ(BuildPage(ArticleList(), 7, false, "").find("undo"), std::string::npos);
+    EXPECT_EQ(Items(ArticleList(), 7, true, ""),
+              (std::vector<std::string>{"<b>0 Filtered Articles (7 Archived)</b>" + kHeaderLinks +
+                                        " <a href='undo'>[undo]</a><br>"}));
+    EXPECT_EQ(Items(ArticleList(), 7, false, "")[0].find("undo"), std::string::npos);
 }
 
-TEST(Page, RowHoldsDisableTitleMoreAndMailLinks) {
+TEST(Page, RowIsATableOfItsOwnWithDisableTitleMoreAndMailLinks) {
     const ArticleList list = OneArticle("https://x.org/a?b=1", "(prl) Spin & charge");
-    EXPECT_EQ(BuildPage(list, 3, false, "me@example.org  \t"),
-              "<b>1 Filtered Articles (3 Archived)</b>" + kHeaderLinks + kTableStart +
-                  "<tr bgcolor='#F4F4FF'><td valign='top'><a href='disable:https://x.org/a?b=1'>"
-                  "<img border=0 src='Images/x.gif'></a></td>"
-                  "<td>(prl) Spin &amp; charge <a href='https://x.org/a?b=1'>[more]</a> "
-                  "<a href='mailto:me@example.org?subject=(prl)%20Spin%20%26%20charge"
-                  "&amp;body=https%3A%2F%2Fx.org%2Fa%3Fb%3D1'>[email]</a></td>\n"
-                  "</table>");
+    EXPECT_EQ(Items(list, 3, false, "me@example.org  \t"),
+              (std::vector<std::string>{
+                  "<b>1 Filtered Articles (3 Archived)</b>" + kHeaderLinks + "<br>",
+                  kRowTable +
+                      "<tr bgcolor='#F4F4FF'><td width='1' valign='top'>"
+                      "<a href='disable:https://x.org/a?b=1'>"
+                      "<img border=0 src='Images/x.gif'></a></td>"
+                      "<td>(prl) Spin &amp; charge <a href='https://x.org/a?b=1'>[more]</a> "
+                      "<a href='mailto:me@example.org?subject=(prl)%20Spin%20%26%20charge"
+                      "&amp;body=https%3A%2F%2Fx.org%2Fa%3Fb%3D1'>[email]</a></td>\n"
+                      "</table>"}));
 }
 
-TEST(Page, RowsAlternateTheirColoursStartingWithTheDarker) {
+TEST(Page, RowsAlternateTheirColoursStartingWithTheDarkerInListOrder) {
     ArticleList list;
     for (const char* link : {"http://a/1", "http://a/2", "http://a/3", "http://a/4"})
         list.Append(link, "t", "d", "c", "enabled");
-    const std::string page = BuildPage(list, 4, false, "");
-    std::string colours;
-    for (size_t at = page.find("<tr bgcolor='"); at != std::string::npos;
-         at = page.find("<tr bgcolor='", at + 1))
-        colours += page.substr(at + 13, 7) + " ";
-    EXPECT_EQ(colours, "#F4F4FF #FAFAFF #F4F4FF #FAFAFF ");
-    // Rows keep the order of the list.
-    EXPECT_LT(page.find("http://a/1"), page.find("http://a/2"));
-    EXPECT_LT(page.find("http://a/3"), page.find("http://a/4"));
-}
-
-// The view lays out the page a row at a time from the same pieces: put
-// together, they are the whole page byte for byte.
-TEST(Page, HeaderAndRowsMakeTheWholePage) {
-    ArticleList list;
-    list.Append("http://a/1", "quantum <i>one", "d", "c", "enabled");
-    list.Append("exit", "two & more", "d", "c", "enabled");
-    list.Append("http://a/'3", "three", "d", "c", "enabled");
-    for (const ArticleList& shown : {ArticleList(), list}) {
-        for (bool undo : {false, true}) {
-            std::string pieces;
-            AppendPageHeader(pieces, shown.GetCount(), 9, undo);
-            pieces += "<br><br>";
-            pieces += kPageTableStart;
-            pieces += '\n';
-            for (int i = 0; i < shown.GetCount(); ++i)
-                AppendPageRow(pieces, shown[i], static_cast<size_t>(i), "me@example.org \t");
-            pieces += "</table>";
-            EXPECT_EQ(pieces, BuildPage(shown, 9, undo, "me@example.org \t"));
-        }
+    const std::vector<std::string> items = Items(list, 4, false, "");
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_TRUE(items[0].find("<b>4 Filtered Articles (4 Archived)</b>") == 0) << items[0];
+    const char* const colours[] = {"#F4F4FF", "#FAFAFF", "#F4F4FF", "#FAFAFF"};
+    for (size_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(items[r + 1].find(kRowTable + "<tr bgcolor='" + colours[r] + "'>"), 0u) << r;
+        EXPECT_NE(items[r + 1].find("disable:http://a/" + std::to_string(r + 1) + "'"),
+                  std::string::npos)
+            << r;
     }
 }
 
+TEST(Page, AsksOnlyForTheRowsOfTheItemsMadeAndNothingPastTheEnd) {
+    ArticleList list;
+    for (const char* link : {"http://a/0", "http://a/1", "http://a/2"})
+        list.Append(link, "t", "d", "c", "enabled");
+    std::vector<size_t> asked;
+    const FilteredPage page(
+        3,
+        [&](size_t r) -> const Article& {
+            asked.push_back(r);
+            return list[static_cast<int>(r)];
+        },
+        3, false, "");
+    EXPECT_EQ(page.ItemCount(), 4u);
+    std::string out;
+    page.AppendItem(0, out);
+    page.AppendItem(3, out);
+    EXPECT_EQ(asked, (std::vector<size_t>{2}));
+    const std::string before = out;
+    page.AppendItem(4, out);
+    EXPECT_EQ(out, before);
+    EXPECT_EQ(asked.size(), 1u);
+    // A page never given rows has no items.
+    EXPECT_EQ(FilteredPage().ItemCount(), 0u);
+    FilteredPage().AppendItem(0, out);
+    EXPECT_EQ(out, before);
+}
+
 TEST(Page, MailLinkWithoutAddressStartsWithTheSubject) {
-    const std::string page = BuildPage(OneArticle("http://a/%20b", "T"), 1, false, "   ");
-    EXPECT_NE(page.find("<a href='mailto:?subject=T&amp;body=http%3A%2F%2Fa%2F%2520b'>[email]</a>"),
+    EXPECT_NE(FirstRow("http://a/%20b", "T", "   ")
+                  .find("<a href='mailto:?subject=T&amp;body=http%3A%2F%2Fa%2F%2520b'>[email]</a>"),
               std::string::npos);
 }
 
@@ -96,7 +145,7 @@ class PageLinkEscaping : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(PageLinkEscaping, PutsTheLinkIntoBothAttributesEscaped) {
     const LinkCase& c = GetParam();
-    const std::string page = BuildPage(OneArticle(c.link, "t"), 1, false, "");
+    const std::string page = FirstRow(c.link, "t");
     EXPECT_NE(page.find("<a href='disable:" + c.inAttribute + "'><img"), std::string::npos) << page;
     EXPECT_NE(page.find(" <a href='" + c.inAttribute + "'>[more]</a>"), std::string::npos) << page;
     // Nothing from the link opens a tag or a new attribute value.
@@ -116,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST(Page, MailTargetIsPercentEncodedThenEscapedForTheAttribute) {
-    const std::string page = BuildPage(OneArticle("http://a/'x'", "It's <b>"), 1, false, "o'neil@x");
+    const std::string page = FirstRow("http://a/'x'", "It's <b>", "o'neil@x");
     EXPECT_NE(page.find("<a href='mailto:o&#39;neil@x?subject=It&#39;s%20%3Cb%3E"
                         "&amp;body=http%3A%2F%2Fa%2F&#39;x&#39;'>[email]</a>"),
               std::string::npos)
@@ -125,16 +174,14 @@ TEST(Page, MailTargetIsPercentEncodedThenEscapedForTheAttribute) {
 
 TEST(Page, LinkThatReadsAsACommandGetsNoMoreLink) {
     for (const std::string link : {"exit", "recall", "undo", "fetch", "configure", "disable:http://a"}) {
-        const std::string page = BuildPage(OneArticle(link, "t"), 1, false, "");
-        const std::string row = page.substr(page.find("<tr "));
+        const std::string row = FirstRow(link, "t");
         EXPECT_NE(row.find("<td>t [more] <a href='mailto:"), std::string::npos) << link;
         EXPECT_EQ(row.find("<a href='" + link + "'"), std::string::npos) << link;
         // It can still be disabled.
-        EXPECT_NE(page.find("<a href='disable:" + link + "'>"), std::string::npos) << link;
+        EXPECT_NE(row.find("<a href='disable:" + link + "'>"), std::string::npos) << link;
     }
     // Other case is no command: the link is kept (and refused when clicked).
-    EXPECT_NE(BuildPage(OneArticle("Exit", "t"), 1, false, "").find("<a href='Exit'>[more]</a>"),
-              std::string::npos);
+    EXPECT_NE(FirstRow("Exit", "t").find("<a href='Exit'>[more]</a>"), std::string::npos);
 }
 
 struct TitleCase {
@@ -207,7 +254,7 @@ TEST(Page, TitleMarkupStaysInsideItsRow) {
     ArticleList list;
     list.Append("http://a/1", "<b>unclosed </td><i>", "d", "c", "enabled");
     list.Append("http://a/2", "second", "d", "c", "enabled");
-    const std::string page = BuildPage(list, 2, false, "");
+    const std::string page = Text(list);
     EXPECT_NE(page.find("<td><b>unclosed &lt;/td&gt;<i></i></b> <a href='http://a/1'>[more]</a>"),
               std::string::npos)
         << page;
@@ -267,7 +314,7 @@ TEST(Page, TwentyThousandNestedTagsGiveAShortShallowRow) {
     ArticleList list;
     list.Append("http://a/1", Repeat("<i>", 20000) + "deep" + Repeat("</i>", 20000), "d", "c",
                 "enabled");
-    const std::string page = BuildPage(list, 1, false, "");
+    const std::string page = Text(list);
     const size_t cell = page.find("<td>") + 4;
     const std::string shown = page.substr(cell, page.find(" <a href='http://a/1'>[more]") - cell);
     // Escaping at most doubles what is shown.

@@ -400,10 +400,10 @@ TEST_F(ArticleWindow, GettingTheFocusRefilters) {
     EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1"}));
 }
 
-TEST_F(ArticleWindow, StartUpBuildsThePageOnce) {
+TEST_F(ArticleWindow, StartUpShowsThePageOnce) {
     Start(Line("http://a/1", "quantum one"));
     Pump(100);
-    EXPECT_EQ(frame->pagesBuilt, 1);
+    EXPECT_EQ(frame->pageChanges, 1);
     EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1"}));
 }
 
@@ -411,7 +411,7 @@ TEST_F(ArticleWindow, AFocusChangeWithNothingChangedKeepsThePage) {
     Start(Line("http://a/1", "quantum one") + Line("http://a/2", "quantum two"));
     ShowWindow();
     Pump(100);
-    const int built = frame->pagesBuilt;
+    const int changes = frame->pageChanges;
     const wxString before = Text();
     auto focus = [&] {
         wxFocusEvent viewFocus(wxEVT_SET_FOCUS, Html()->GetId());
@@ -420,19 +420,19 @@ TEST_F(ArticleWindow, AFocusChangeWithNothingChangedKeepsThePage) {
     };
     focus();
     focus();
-    EXPECT_EQ(frame->pagesBuilt, built);
+    EXPECT_EQ(frame->pageChanges, changes);
     EXPECT_EQ(Text(), before);
 
     // The first click into the window: the focus, then the click, one page.
     focus();
     Click(wxT("disable:http://a/1"));
-    EXPECT_EQ(frame->pagesBuilt, built + 1);
+    EXPECT_EQ(frame->pageChanges, changes + 1);
     EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/2"}));
 
     // A new mail address is a change: the next focus shows it.
     frame->editEmail->ChangeValue(wxT("other@example.org"));
     focus();
-    EXPECT_EQ(frame->pagesBuilt, built + 2);
+    EXPECT_EQ(frame->pageChanges, changes + 2);
     EXPECT_EQ(CountLinks(Html(), wxT("mailto:other@example.org?subject=quantum%20two"
                                      "&body=http%3A%2F%2Fa%2F2")),
               1);

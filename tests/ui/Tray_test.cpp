@@ -11,7 +11,7 @@
 #include "FrameFixture.h"
 #include "QuillaneFrame.h"
 #include "Autostart.h"
-#include "VornTaskbarIcon.h"
+#include "VornTaskBarIcon.h"
 #include "htmlFrame.h"
 
 namespace {

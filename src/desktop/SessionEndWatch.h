@@ -20,7 +20,7 @@ public:
     SessionEndWatch(const SessionEndWatch&) = delete;
     SessionEndWatch& operator=(const SessionEndWatch&) = delete;
 
-    // For the handlers in SessionEnd.cpp.
+    // For the handlers in SessionEndWatch.cpp.
     static int QuitSignalArrived(void* watch);
     static void RunDisplayLost();
 

@@ -1,6 +1,6 @@
 // VornTaskBarIcon: click handlers of the XEmbed icon, the backend around it,
 // and the drawn stand-in for a tray picture that could not be loaded.
-#include "VornTaskbarIcon.h"
+#include "VornTaskBarIcon.h"
 
 #include <wx/dcmemory.h>
 

@@ -1,6 +1,6 @@
 // Quit signals through GLib's main loop sources; the display loss through
 // Xlib's I/O error handler, the one hook the toolkit leaves before it exits.
-#include "SessionEnd.h"
+#include "SessionEndWatch.h"
 
 #include <csignal>
 

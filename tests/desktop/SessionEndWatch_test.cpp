@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "SessionEnd.h"
+#include "SessionEndWatch.h"
 
 namespace {
 
