@@ -11,6 +11,7 @@ packages=(
   python3 openssl
   dbus dbus-daemon libglib2.0-bin xfce4-panel xfconf
   appstream desktop-file-utils dpkg-dev file
+  sway
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -45,6 +45,12 @@ void LockUserFolder() {
 }  // namespace
 
 bool QuillaneFrameApp::OnInit() {
+    toolkitReports = std::make_unique<ToolkitReports>([this](const wxString& text) {
+        if (frame)
+            frame->Log(text);
+        else
+            fprintf(stderr, "quillane: %s\n", static_cast<const char*>(text.utf8_str()));
+    });
     if (folderOwner == FolderLock::Owner::Another) {
         // The bus could not tell (no session bus, or the running instance
         // has none), but the folder's lock can. Two instances would each
@@ -89,6 +95,7 @@ int QuillaneFrameApp::OnRun() {
 
 int QuillaneFrameApp::OnExit() {
     sessionEnd.reset();
+    toolkitReports.reset();
     return 0;
 }
 

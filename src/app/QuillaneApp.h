@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "SessionEndWatch.h"
+#include "ToolkitReports.h"
 
 class QuillaneFrame;
 
@@ -20,5 +21,6 @@ public:
 
 private:
     std::unique_ptr<SessionEndWatch> sessionEnd;
+    std::unique_ptr<ToolkitReports> toolkitReports;
     wxWeakRef<QuillaneFrame> frame;
 };

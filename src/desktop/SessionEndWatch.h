@@ -6,7 +6,7 @@
 
 // Watches, while it lives, for the ways a session ends the program from
 // outside: SIGTERM, SIGHUP and SIGINT (logout, a closed terminal, Ctrl+C, a
-// kill) and the loss of the X display connection.
+// kill) and the loss of the display connection, X11 or Wayland.
 //  - onQuitSignal runs on the GUI thread from the event loop (GLib's signal
 //    sources), never inside a signal handler: once per signal received.
 //  - onDisplayLost runs when the display connection breaks, just before the
@@ -28,4 +28,5 @@ private:
     std::function<void()> onQuitSignal;
     std::function<void()> onDisplayLost;
     std::vector<unsigned> sources;
+    unsigned waylandSource = 0;
 };

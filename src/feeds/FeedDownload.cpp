@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include "AddressText.h"
 #include "FeedEncoding.h"
 #include "standalones.h"
 
@@ -165,8 +166,9 @@ int Downloads::Add(DownloadRequest request) {
     t->url = request.address;
     t->request = std::move(request);
     const int id = t->id;
-    if (IsSillyAddress(t->url)) {
-        t->result.outcome = DownloadOutcome::SillyAddress;
+    const bool tooLong = t->url.size() > kMaxAddressBytes;
+    if (tooLong || IsSillyAddress(t->url)) {
+        t->result.outcome = tooLong ? DownloadOutcome::AddressTooLong : DownloadOutcome::SillyAddress;
         finished[id] = std::move(t->result);
         justFinished.push_back(id);
         return id;
@@ -289,6 +291,8 @@ void Downloads::Completed(void* easyHandle, int codeValue) {
         if (t->redirects >= options.maxRedirects)
             return Finish(std::move(t), DownloadOutcome::TooManyRedirects);
         const std::string target = location;
+        if (target.size() > kMaxAddressBytes)
+            return Finish(std::move(t), DownloadOutcome::AddressTooLong);
         const std::string next = SchemeOf(target);
         if (IsSillyAddress(target) || (next != "http" && next != "https" && next != "ftp"))
             return Finish(std::move(t), DownloadOutcome::RedirectRefused);

@@ -57,6 +57,7 @@ enum class DownloadOutcome {
     Ok,               // body holds what the server sent (also a 1xx-3xx status)
     NotModified,      // 304: nothing changed since the validators were given
     SillyAddress,     // refused before any network activity
+    AddressTooLong,   // the address, or a redirect's, is longer than kMaxAddressBytes
     CouldNotConnect,  // no connection, no data in time, or a 4xx/5xx status
     Gone,             // 410: the feed no longer exists
     TooSlow,          // the whole download took longer than totalSeconds

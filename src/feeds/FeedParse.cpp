@@ -14,11 +14,6 @@
 
 namespace {
 
-// Text that entities may add beyond the body's own size. Expat's own guard
-// only looks at the amplification factor, which still lets a large body
-// expand a hundredfold.
-constexpr size_t kExpansionAllowance = 16u << 20;
-
 // Expat hands out valid UTF-8 only. ToWx decodes it in one pass; the
 // toolkit's converter takes two and a copy, a sixth of a large parse.
 wxString FromUtf8(const char* s, size_t n) { return ToWx(std::string_view(s, n)); }

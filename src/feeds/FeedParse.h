@@ -13,6 +13,11 @@ class wxXmlDocument;
 // recurse once per level, and no feed comes near this.
 constexpr size_t kMaxFeedDepth = 1024;
 
+// Text that entities may add beyond a document's own size. Expat's own guard
+// only looks at the amplification factor, which still lets a large document
+// expand a hundredfold.
+constexpr size_t kExpansionAllowance = 16u << 20;
+
 // Parses body into doc as wxXmlDocument::Load without flags would: element,
 // text, CDATA, comment and processing-instruction nodes with the library's
 // node names, text that is only blanks and line ends dropped. Differences on

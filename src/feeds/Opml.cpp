@@ -6,7 +6,10 @@
 
 #include <expat.h>
 
+#include "AddressText.h"
+#include "FeedDownload.h"
 #include "FeedEncoding.h"
+#include "FeedParse.h"
 #include "standalones.h"
 
 namespace {
@@ -39,14 +42,33 @@ bool NameIs(const XML_Char* name, const char* wanted) {
 
 struct Reader {
     XML_Parser parser = nullptr;
-    int depth = 0;
+    size_t depth = 0;
+    size_t textBudget = 0;  // attribute text still allowed, entities expanded
     std::string failure;
     std::vector<OpmlFeed> feeds;
+
+    void Fail(std::string why) {
+        if (failure.empty()) failure = std::move(why);
+        XML_StopParser(parser, XML_FALSE);
+    }
 };
 
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** atts) {
     Reader& r = *static_cast<Reader*>(data);
+    if (!r.failure.empty()) return;
     ++r.depth;
+    if (r.depth > kMaxFeedDepth) {
+        r.Fail("its outlines are nested more than " + std::to_string(kMaxFeedDepth) + " deep");
+        return;
+    }
+    for (int i = 0; atts[i]; ++i) {
+        const size_t n = std::char_traits<XML_Char>::length(atts[i]);
+        if (n > r.textBudget) {
+            r.Fail("its entities expand to far more text than the file holds");
+            return;
+        }
+        r.textBudget -= n;
+    }
     if (r.depth == 1) {
         if (std::string_view(name) != "opml") {
             r.failure = "it is no OPML file (its outermost element is <" + std::string(name) + ">)";
@@ -118,6 +140,7 @@ OpmlRead ReadOpml(std::string_view bytes) {
     if (converted) bytes = conversion.utf8;
 
     Reader r;
+    r.textBudget = bytes.size() + kExpansionAllowance;
     r.parser = XML_ParserCreate(converted ? "UTF-8" : nullptr);
     if (!r.parser) {
         result.error = "out of memory";
@@ -158,13 +181,27 @@ OpmlImport AddOpmlFeeds(const std::vector<OpmlFeed>& found, ArticleList& feeds) 
     std::set<std::string> listed;
     for (const Article& feed : feeds.Items()) listed.emplace(feed.link);
     for (const OpmlFeed& feed : found) {
-        std::string address = Trimmed(feed.address);
+        // "|" and control characters percent-encoded before the list's own
+        // sanitising could make them blanks.
+        std::string address = ListableAddress(Trimmed(feed.address));
         SanitiseField(address);
+        if (address.empty()) {
+            ++counts.skipped;
+            continue;
+        }
+        std::string scheme = address.substr(0, address.find(':'));
+        for (char& c : scheme) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        if (address.size() > kMaxAddressBytes || IsSillyAddress(address) ||
+            (scheme != "http" && scheme != "https" && scheme != "ftp")) {
+            counts.refused.push_back(address.size() > 200 ? address.substr(0, 200) + "\u2026"
+                                                          : address);
+            continue;
+        }
         std::string name = feed.name;
         SanitiseField(name);
         name = std::string(TrimRight(name));
         if (name.empty()) name = address;
-        if (address.empty() || !listed.insert(address).second) {
+        if (!listed.insert(address).second) {
             ++counts.skipped;
             continue;
         }

@@ -284,6 +284,7 @@ void QuillaneFrame::QuitOnRequest() {
         // ends before the dialog is answered.
         SaveConfiguration();
         SaveArchiveAtOnce();
+        SaveFeedStates();
         quitAfterDialog = true;
         return;
     }
@@ -304,6 +305,7 @@ void QuillaneFrame::Quit() {
     SaveConfiguration();
     SaveArchiveAtOnce();
     if (unsaved.feeds) SaveFeeds();
+    SaveFeedStates();
     if (unsaved.Any()) {
         const int answer = prompts->ShowMessage(
             UnsavedTooltip().BeforeFirst(wxT(':')) +

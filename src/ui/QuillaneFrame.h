@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/icon.h>
@@ -64,7 +65,8 @@ public:
     // saved, else 0.
     static int exitStatus;
 
-    // The log pane.
+    // The log pane; each entry's text at most kMaxLogEntry characters.
+    static constexpr size_t kMaxLogEntry = 2000;
     void Log(wxString text);
     void Debug(wxString text, int level);
 
@@ -245,6 +247,8 @@ public:
     // validators for conditional requests, and waits servers asked for.
     FeedStates feedStates;
     void LoadFeedStates();
+    // Writes "User/feedstate.txt" when it changed; SaveFeedStates logs a failure.
+    FileResult WriteFeedStates();
     void SaveFeedStates();
 
     // --- Page additions ---
@@ -286,9 +290,26 @@ private:
     std::unique_ptr<FeedFetcher> MakeFetcher();
     FeedFetchRequest FetchRequestFor(const Article& feed) const;
     bool IsWaiting(const Article& feed) const;
+    // The steps of one feed's turn in a pass: refusing what cannot be
+    // fetched now, reporting a download that brought nothing, and keeping
+    // what it brought.
+    bool ReadyToFetch(const Article& feed);
+    bool ReportFailedDownload(const Article& feed, const DownloadResult& download);
+    void KeepFetched(const Article& feed, FeedFetch& fetch);
+    // Validators say "the program has this feed's articles": they go into
+    // feedStates only once a save has put the articles merged with them into
+    // the archive's file, and are dropped if the program ends before.
+    void KeepValidatorsOnceSaved(const std::string& address, const FeedValidators& validators);
+    bool ArchiveOnDisk() const;
+    void RecordSavedValidators();
+    // After every save of the archive: records and writes what it made true.
+    void ArchiveSaved();
+    std::vector<std::pair<std::string, FeedValidators>> validatorsAwaitingSave;
     int ArchiveLimit() const;
     void MergeFetchedItems(FeedItems& found);
-    void FeedMovedPermanently(const std::string& from, const std::string& to);
+    // Puts the feed's new address into the feed list (in the form the list
+    // keeps); false, with the reason logged, when it cannot be listed.
+    bool FeedMovedPermanently(const std::string& from, const std::string& movedTo);
     std::unique_ptr<FeedFetcher> passFetcher;
     std::multimap<std::pair<std::string, std::string>, int> passFetches;  // (link, title) -> id
     FeedPassProgress* passProgress = nullptr;

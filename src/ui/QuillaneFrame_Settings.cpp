@@ -14,6 +14,7 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include "AddressText.h"
 #include "Configuration.h"
 #include "Opml.h"
 #include "QuillaneFrame.h"
@@ -27,6 +28,8 @@ const wxString kArchivePath = wxT("User/master.txt");
 const wxString kFeedsPath = wxT("User/feeds.txt");
 const char kConfigPath[] = "User/config.txt";
 const wxString kOpmlWildcard = wxT("OPML files (*.opml;*.xml)|*.opml;*.xml|All files|*");
+// An import that would add more feeds asks first.
+constexpr int kImportWithoutAsking = 300;
 
 std::string Path(const wxString& path) { return std::string(path.fn_str()); }
 
@@ -68,9 +71,14 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
     std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsOf(*this))};
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
-    if (!archiveGuard.keepUnread) results.push_back(archive.Save(Path(kArchivePath)));
+    saveArchiveAgain = false;
+    if (!archiveGuard.keepUnread) {
+        results.push_back(archive.Save(Path(kArchivePath)));
+        unsaved.archive = !results.back();
+    }
     if (unsaved.feeds && !feedsGuard.keepUnread)
         results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
+    results.push_back(WriteFeedStates());
     for (const FileResult& r : results)
         if (!r) fprintf(stderr, "quillane: %s\n", r.error.c_str());
 }
@@ -99,10 +107,18 @@ void QuillaneFrame::LoadConfiguration() {
 void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {
     const wxString url = prompts->AskText(wxT("Enter the feed's URL:"), wxT("Feed URL"));
     if (url.empty()) return;
+    // In the form the feed list's line keeps: blanks, "|" and control
+    // characters percent-encoded, which a server reads as the same address.
+    const std::string address = ListableAddress(ToUtf8(url));
+    if (address.size() > kMaxAddressBytes) {
+        Log(wxString::Format(wxT("Not adding the feed: its address is longer than %zu bytes."),
+                             kMaxAddressBytes));
+        return;
+    }
     const wxString name =
         prompts->AskText(wxT("Enter a short name describing this feed:"), wxT("Feed Name"));
     if (name.empty()) return;
-    feeds.Append(ToUtf8(url), ToUtf8(name), " ", " ", " ");
+    feeds.Append(address, ToUtf8(name), " ", " ", " ");
     // Saving first puts blanks for any "|" or line break into the name, so
     // the list box shows the name as the file holds it.
     SaveFeeds();
@@ -201,10 +217,12 @@ void QuillaneFrame::SaveArchive() {
     }
     if (archive.GetCount() < backgroundWriteFrom) {
         NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
+        ArchiveSaved();
         return;
     }
     if (std::optional<FileResult> appended = archive.SaveByAppending(Path(kArchivePath))) {
         NoteSave(unsaved.archive, *appended);
+        ArchiveSaved();
         return;
     }
     const auto ended = [this](ArchiveWriter::WriteId id) {
@@ -226,6 +244,12 @@ void QuillaneFrame::ArchiveWritten(ArchiveWriter::WriteId id) {
         saveArchiveAgain = false;
         SaveArchive();
     }
+    ArchiveSaved();
+}
+
+void QuillaneFrame::ArchiveSaved() {
+    // The validators of the feeds whose articles are now on disk are recorded.
+    if (!validatorsAwaitingSave.empty() && ArchiveOnDisk()) SaveFeedStates();
 }
 
 void QuillaneFrame::SaveArchiveAtOnce() {
@@ -236,6 +260,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
     saveArchiveAgain = false;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
+    ArchiveSaved();
 }
 
 void QuillaneFrame::SaveFeeds() {
@@ -330,15 +355,35 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
                              wxT("Import failed"), wxOK | wxICON_ERROR);
         return;
     }
-    const OpmlImport counts = AddOpmlFeeds(opml.feeds, feeds);
+    ArticleList grown = feeds;
+    const OpmlImport counts = AddOpmlFeeds(opml.feeds, grown);
+    if (counts.added > kImportWithoutAsking &&
+        prompts->ShowMessage(wxString::Format(wxT("'%s' lists %d feeds that are not in the feed "
+                                                  "list yet. Add them all?"),
+                                              path, counts.added),
+                             wxT("Import"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES) {
+        Log(wxString::Format(wxT("Imported no feeds from '%s': the %d new feeds it lists were "
+                                 "not added."),
+                             path, counts.added));
+        return;
+    }
     if (counts.added > 0) {
+        feeds = std::move(grown);
         SaveFeeds();
         RefillFeedList();
     }
-    const wxString report = wxString::Format(
+    wxString report = wxString::Format(
         wxT("Imported %d feeds from '%s'; skipped %d that were already listed or had no "
             "address."),
         counts.added, path, counts.skipped);
+    if (!counts.refused.empty()) {
+        report += wxString::Format(wxT(" Not imported, as only http, https and ftp addresses "
+                                       "of at most %zu bytes are fetched (%zu):"),
+                                   kMaxAddressBytes, counts.refused.size());
+        for (size_t i = 0; i < counts.refused.size() && i < 10; ++i)
+            report += (i ? wxT(", ") : wxT(" ")) + ToWx(AddressWithoutCredentials(counts.refused[i]));
+        report += counts.refused.size() > 10 ? wxT(", ...") : wxT(".");
+    }
     Log(report);
     prompts->ShowMessage(report, wxT("Import"), wxOK | wxICON_INFORMATION);
 }

@@ -7,6 +7,7 @@
 #include <wx/spinctrl.h>
 #include <wx/xml/xml.h>
 
+#include "AddressText.h"
 #include "FeedPass.h"
 #include "QuillaneFrame.h"
 #include "RssItems.h"
@@ -164,72 +165,99 @@ bool QuillaneFrame::AwaitFetch(const Article& feed, FeedFetch& fetch) {
     return true;
 }
 
+namespace {
+
+// The feed's address as the log shows it: without any user name or password.
+wxString LoggedAddress(std::string_view address) {
+    return ToWx(AddressWithoutCredentials(address));
+}
+
+wxString SillyAddressNote(const Article& feed) {
+    return LoggedAddress(feed.link) + wxT("is a silly address. SILLY.");
+}
+
+}  // namespace
+
 void QuillaneFrame::FetchSingleFeed(Article listed) {
     // The feed list may change (or be replaced) while events get through
     // during the fetch: the feed's fields are kept in a list of its own.
     ArticleList own;
     own.Append(listed.link, listed.title, listed.description, listed.creator, listed.state);
     const Article& feed = own[0];
+    if (!ReadyToFetch(feed) || !LetEventsThrough()) return;
+    FeedFetch fetch;
+    if (!AwaitFetch(feed, fetch) || !LetEventsThrough()) return;
+    if (ReportFailedDownload(feed, fetch.download)) return;
+    KeepFetched(feed, fetch);
+}
+
+bool QuillaneFrame::ReadyToFetch(const Article& feed) {
     const wxString name = ToWx(feed.title);
-    const wxString address = ToWx(feed.link);
     Debug(wxT("Updating ") + name + wxT(" ..."), 0);
     ShowTrayState(iconUpdating, wxT("updating ") + name);
-    const wxString silly = address + wxT("is a silly address. SILLY.");
     if (IsSillyAddress(feed.link)) {
-        Log(silly);
-        return;
+        Log(SillyAddressNote(feed));
+        return false;
     }
     if (IsWaiting(feed)) {
         Debug(wxString::Format(wxT("Not asking %s again before %s, as its server asked."),
-                               address, TimeText(feedStates.NotBefore(feed.link))),
+                               LoggedAddress(feed.link), TimeText(feedStates.NotBefore(feed.link))),
               0);
         AddToPuked(feed);
-        return;
+        return false;
     }
-    if (!LetEventsThrough()) return;
+    return true;
+}
 
-    FeedFetch fetch;
-    if (!AwaitFetch(feed, fetch)) return;
-    if (!LetEventsThrough()) return;
-    const DownloadResult& download = fetch.download;
+bool QuillaneFrame::ReportFailedDownload(const Article& feed, const DownloadResult& download) {
+    const wxString address = LoggedAddress(feed.link);
+    const wxString redirectedTo = LoggedAddress(download.redirectedTo);
     switch (download.outcome) {
         case DownloadOutcome::Ok:
         case DownloadOutcome::NotModified:
-            break;
+            return false;
         case DownloadOutcome::Aborted:
-            return;
+            return true;
         case DownloadOutcome::SillyAddress:
-            Log(silly);
-            return;
+            Log(SillyAddressNote(feed));
+            return true;
+        case DownloadOutcome::AddressTooLong:
+            if (download.redirectedTo.empty())
+                Log(wxString::Format(wxT("Not fetching %s: the address is longer than %zu "
+                                         "bytes."),
+                                     address, kMaxAddressBytes));
+            else
+                Log(wxString::Format(wxT("Refused the redirect of %s to an address longer than "
+                                         "%zu bytes."),
+                                     address, kMaxAddressBytes));
+            return true;
         case DownloadOutcome::TooLarge:
             Log(wxString::Format(wxT("Stopped downloading %s: it is larger than %lu MiB."),
                                  address,
                                  static_cast<unsigned long>(downloadOptions.maxBytes >> 20)));
-            return;
+            return true;
         case DownloadOutcome::Gone:
             Log(address + wxT(" is gone: its server answered 410 Gone, so it is not retried. "
                               "Remove it from the feed list, or add the feed's new address."));
-            return;
+            return true;
         case DownloadOutcome::InsecureRedirect:
-            Log(wxT("Refused the redirect of ") + address + wxT(" to ") +
-                ToWx(download.redirectedTo) +
+            Log(wxT("Refused the redirect of ") + address + wxT(" to ") + redirectedTo +
                 wxT(": it leaves HTTPS for an address that is not encrypted."));
-            return;
+            return true;
         case DownloadOutcome::RedirectRefused:
-            Log(wxT("Refused the redirect of ") + address + wxT(" to ") +
-                ToWx(download.redirectedTo) + wxT(": only http, https and ftp addresses are followed."));
-            return;
+            Log(wxT("Refused the redirect of ") + address + wxT(" to ") + redirectedTo +
+                wxT(": only http, https and ftp addresses are followed."));
+            return true;
         case DownloadOutcome::TooManyRedirects:
             Log(wxString::Format(wxT("%s redirects more than %d times; not followed past %s."),
-                                 address, downloadOptions.maxRedirects,
-                                 ToWx(download.redirectedTo)));
-            return;
+                                 address, downloadOptions.maxRedirects, redirectedTo));
+            return true;
         case DownloadOutcome::TooSlow:
             Log(wxString::Format(wxT("Stopped downloading %s: it took longer than %li seconds."),
                                  address, downloadOptions.totalSeconds));
             Debug(wxT("Could not connect."), 0);
             AddToPuked(feed);
-            return;
+            return true;
         case DownloadOutcome::CouldNotConnect:
             if (download.retryAt > 0) {
                 feedStates.SetNotBefore(feed.link, download.retryAt);
@@ -240,12 +268,17 @@ void QuillaneFrame::FetchSingleFeed(Article listed) {
             }
             Debug(wxT("Could not connect."), 0);
             AddToPuked(feed);
-            return;
+            return true;
     }
+    return true;
+}
 
-    if (download.outcome == DownloadOutcome::Ok) {
+void QuillaneFrame::KeepFetched(const Article& feed, FeedFetch& fetch) {
+    const DownloadResult& download = fetch.download;
+    const bool fresh = download.outcome == DownloadOutcome::Ok;
+    if (fresh) {
         if (!fetch.parsed) {
-            Log(wxT("Invalid XML file at ") + address +
+            Log(wxT("Invalid XML file at ") + LoggedAddress(feed.link) +
                 wxT(". Try checking the address in your browser (and make sure it's not "
                     "automatically redirecting you)."));
             return;
@@ -257,24 +290,51 @@ void QuillaneFrame::FetchSingleFeed(Article listed) {
         Debug(wxT("Unchanged since the last update."), 0);
     }
     std::string kept(feed.link);
-    if (!download.movedTo.empty() && download.movedTo != feed.link) {
-        FeedMovedPermanently(kept, download.movedTo);
-        kept = download.movedTo;
-    }
+    if (!download.movedTo.empty() && download.movedTo != feed.link &&
+        FeedMovedPermanently(kept, download.movedTo))
+        kept = ListableAddress(download.movedTo);
     feedStates.SetNotBefore(kept, 0);
-    if (download.outcome == DownloadOutcome::Ok) feedStates.SetValidators(kept, download.validators);
+    if (fresh) KeepValidatorsOnceSaved(kept, download.validators);
 }
 
-void QuillaneFrame::FeedMovedPermanently(const std::string& from, const std::string& to) {
+void QuillaneFrame::KeepValidatorsOnceSaved(const std::string& address,
+                                            const FeedValidators& validators) {
+    validatorsAwaitingSave.emplace_back(address, validators);
+    RecordSavedValidators();
+}
+
+bool QuillaneFrame::ArchiveOnDisk() const {
+    return !archiveWriter.Busy() && !saveArchiveAgain && !unsaved.archive &&
+           !archiveGuard.keepUnread;
+}
+
+void QuillaneFrame::RecordSavedValidators() {
+    if (validatorsAwaitingSave.empty() || !ArchiveOnDisk()) return;
+    for (const auto& [address, validators] : validatorsAwaitingSave)
+        feedStates.SetValidators(address, validators);
+    validatorsAwaitingSave.clear();
+}
+
+bool QuillaneFrame::FeedMovedPermanently(const std::string& from, const std::string& movedTo) {
+    const std::string to = ListableAddress(movedTo);
+    if (to.size() > kMaxAddressBytes) {
+        Log(LoggedAddress(from) + wxT(" moved permanently to an address longer than ") +
+            wxString::Format(wxT("%zu"), kMaxAddressBytes) +
+            wxT(" bytes; the feed list keeps the old address."));
+        return false;
+    }
     ArticleList moved;
     for (const Article& f : feeds.Items())
         moved.Append(f.link == from ? to : f.link, f.title, f.description, f.creator, f.state);
     feeds = std::move(moved);
     SaveFeeds();
     feedStates.Move(from, to);
+    for (auto& awaiting : validatorsAwaitingSave)
+        if (awaiting.first == from) awaiting.first = to;
     if (passProgress) passProgress->Moved(from, to);
-    Log(ToWx(from) + wxT(" moved permanently to ") + ToWx(to) +
+    Log(LoggedAddress(from) + wxT(" moved permanently to ") + LoggedAddress(to) +
         wxT("; the feed list now uses the new address."));
+    return true;
 }
 
 void QuillaneFrame::AddToPuked(Article feed) {
@@ -311,13 +371,18 @@ wxString QuillaneFrame::GetNodeContent(wxXmlNode* node, wxString childName) {
 
 void QuillaneFrame::LoadFeedStates() { feedStates = FeedStates::Load(kFeedStatePath); }
 
-void QuillaneFrame::SaveFeedStates() {
+FileResult QuillaneFrame::WriteFeedStates() {
+    RecordSavedValidators();
     // Only the listed feeds are worth keeping.
     std::vector<std::string> listed;
     for (const Article& feed : feeds.Items()) listed.emplace_back(feed.link);
     feedStates.KeepOnly(listed);
-    if (!feedStates.Changed()) return;
-    const FileResult saved = feedStates.Save(kFeedStatePath);
+    if (!feedStates.Changed()) return FileResult();
+    return feedStates.Save(kFeedStatePath);
+}
+
+void QuillaneFrame::SaveFeedStates() {
+    const FileResult saved = WriteFeedStates();
     if (!saved) Log(ToWx(saved.error));
 }
 

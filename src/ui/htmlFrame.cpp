@@ -1,8 +1,7 @@
 // htmlFrame: the article window and its link commands.
 #include "htmlFrame.h"
 
-#include <wx/utils.h>
-
+#include "Launcher.h"
 #include "PageLinks.h"
 #include "QuillaneFrame.h"
 #include "RunFolder.h"
@@ -21,7 +20,13 @@ htmlFrame::htmlFrame(QuillaneFrame* parent, wxWindowID id, const wxString& title
                      const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, wxT("frame")),
       owner(parent),
-      openTarget([](const wxString& target) { wxLaunchDefaultBrowser(target, 0); }) {
+      openTarget([parent](const wxString& target) {
+          // Never the toolkit's launcher: it reports a failure in a modal
+          // dialog, which blocks the end of the session.
+          std::string why;
+          if (!OpenWithDesktop(ToUtf8(target), why))
+              parent->Log(ToWx(why) + wxT("."));
+      }) {
     CreateGUIControls();
 }
 

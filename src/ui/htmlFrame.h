@@ -25,8 +25,8 @@ public:
     QuillaneFrame* owner;
     PageView* pageView = nullptr;
 
-    // Hands a web or mail target to the desktop (the default browser). Tests
-    // put a recorder here so no browser is started.
+    // Hands a web or mail target to the desktop's program for it; a failure
+    // goes to the log. Tests put a recorder here so no browser is started.
     std::function<void(const wxString& target)> openTarget;
 
 private:

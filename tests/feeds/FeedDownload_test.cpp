@@ -17,6 +17,7 @@
 #include "CoreTestSupport.h"
 #include "FeedDownload.h"
 #include "FeedParse.h"
+#include "AddressText.h"
 #include "FeedServer.h"
 
 namespace {
@@ -25,6 +26,7 @@ const char* Name(DownloadOutcome o) {
     switch (o) {
         case DownloadOutcome::Ok: return "Ok";
         case DownloadOutcome::SillyAddress: return "SillyAddress";
+        case DownloadOutcome::AddressTooLong: return "AddressTooLong";
         case DownloadOutcome::CouldNotConnect: return "CouldNotConnect";
         case DownloadOutcome::TooSlow: return "TooSlow";
         case DownloadOutcome::TooLarge: return "TooLarge";
@@ -128,6 +130,12 @@ struct RedirectCase {
 TEST_F(Download, RedirectsAreFollowedHopByHop) {
     const auto h = [](const std::string& path) { return http->Url(path); };
     const auto s = [](const std::string& path) { return https->Url(path); };
+    // The feed's address padded with "a"s to n bytes, and a permanent redirect to it.
+    const std::string padFrom = h("file/rss2.xml?");
+    const auto longAddress = [&](size_t n) { return padFrom + std::string(n - padFrom.size(), 'a'); };
+    const auto toLong = [&](size_t n) {
+        return h("goto/301?pad=" + std::to_string(n - padFrom.size()) + "&to=" + padFrom);
+    };
     const RedirectCase cases[] = {
         {"one temporary hop", h("redirect/1/302/rss2.xml"), DownloadOutcome::Ok,
          h("redirect/0/302/rss2.xml"), "", ""},
@@ -150,6 +158,10 @@ TEST_F(Download, RedirectsAreFollowedHopByHop) {
          DownloadOutcome::RedirectRefused, h("goto/302"), "", "file:///etc/passwd"},
         {"to another scheme is refused", h("goto/302?to=gopher://127.0.0.1/x"),
          DownloadOutcome::RedirectRefused, h("goto/302"), "", "gopher://127.0.0.1/x"},
+        {"to an address of 8 KiB is followed", toLong(kMaxAddressBytes), DownloadOutcome::Ok,
+         h("file/rss2.xml"), longAddress(kMaxAddressBytes), ""},
+        {"to a longer address is refused", toLong(kMaxAddressBytes + 1),
+         DownloadOutcome::AddressTooLong, h("goto/301"), "", longAddress(kMaxAddressBytes + 1)},
         {"a move to a missing feed is no move", h("goto/301?to=" + h("status/404/page.html")),
          DownloadOutcome::CouldNotConnect, h("status/404/page.html"), "", ""},
     };
@@ -415,6 +427,17 @@ TEST(SillyAddress, IsRefusedBeforeAnyNetworkActivity) {
         return true;
     });
     EXPECT_EQ(r.outcome, DownloadOutcome::SillyAddress);
+    EXPECT_EQ(waits, 0);
+}
+
+TEST(SillyAddress, AnAddressLongerThan8KiBIsRefusedBeforeAnyNetworkActivity) {
+    int waits = 0;
+    const std::string address = "http://127.0.0.1:1/" + std::string(kMaxAddressBytes, 'a');
+    const DownloadResult r = DownloadFeed(address, DownloadOptions(), [&] {
+        ++waits;
+        return true;
+    });
+    EXPECT_EQ(r.outcome, DownloadOutcome::AddressTooLong);
     EXPECT_EQ(waits, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Article.h"
 #include "CoreTestSupport.h"
+#include "AddressText.h"
 #include "Opml.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(Opml, ExportedFeedsImportIntoAnEmptyListUnchanged) {
                  " ", " ");
     feeds.Append("http://feeds.example.net/prl.xml", "Physical Review \xE2\x80\x93 Letters", " ",
                  " ", " ");
-    feeds.Append("file:///home/me/local.xml", "\tTabbed name", " ", " ", " ");
+    feeds.Append("ftp://files.example.org/local.xml", "\tTabbed name", " ", " ", " ");
     const std::string opml = WriteOpml(feeds);
     EXPECT_NE(opml.find("<opml version=\"2.0\">"), std::string::npos);
     EXPECT_NE(opml.find("xmlUrl=\"https://rss.example.org/cond-mat?a=1&amp;b=2\""),
@@ -101,7 +102,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"an external entity",
                 "<!DOCTYPE opml [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><opml><body>"
                 "<outline text=\"&e;\" xmlUrl=\"http://x/a\"/></body></opml>",
-                "reference to external entity in attribute at line 1"}),
+                "reference to external entity in attribute at line 1"},
+        BadFile{"outlines nested deeper than any feed",
+                "<opml><body>" + [] {
+                    std::string deep;
+                    for (int i = 0; i < 1100; ++i) deep += "<outline text=\"f\">";
+                    return deep;
+                }(),
+                "its outlines are nested more than 1024 deep"},
+        BadFile{"an entity referenced far more often than a list needs",
+                [] {
+                    // 8.6 MB of references to one 2 KB entity: 600 MB of
+                    // attributes, within expat's own amplification limit.
+                    std::string file = "<!DOCTYPE opml [<!ENTITY e \"" + std::string(2000, 'x') +
+                                       "\">]><opml><body>";
+                    for (int i = 0; i < 300000; ++i)
+                        file += "<outline text=\"&e;\" xmlUrl=\"http://x/" + std::to_string(i) + "\"/>";
+                    return file + "</body></opml>";
+                }(),
+                "its entities expand to far more text than the file holds"}),
     CaseName<BadFile>);
+
+// Only addresses the program fetches from the network are imported; the
+// others are listed for the user, and the list's lines stay whole.
+TEST(Opml, OnlyHttpHttpsAndFtpAddressesAreImportedAndTheOthersListed) {
+    const std::string longAddress = "http://x/" + std::string(kMaxAddressBytes, 'a');
+    const std::string file =
+        "<opml version=\"2.0\"><body>"
+        "<outline text=\"script\" xmlUrl=\"javascript:alert(1)\"/>"
+        "<outline text=\"secrets\" xmlUrl=\"file:///etc/passwd\"/>"
+        "<outline text=\"zeros\" xmlUrl=\"FILE:///dev/zero\"/>"
+        "<outline text=\"gopher\" xmlUrl=\"gopher://x/feed\"/>"
+        "<outline text=\"long\" xmlUrl=\"" + longAddress + "\"/>"
+        "<outline text=\"web\" xmlUrl=\"HTTPS://x/feed\"/>"
+        "<outline text=\"ftp\" xmlUrl=\"ftp://x/feed.xml\"/>"
+        "<outline text=\"piped\" xmlUrl=\"http://x/new evil|short-pipe\"/>"
+        "</body></opml>";
+    const OpmlRead read = ReadOpml(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    ArticleList feeds;
+    const OpmlImport counts = AddOpmlFeeds(read.feeds, feeds);
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.skipped, 0);
+    EXPECT_EQ(counts.refused,
+              (std::vector<std::string>{"javascript:alert(1)", "file:///etc/passwd",
+                                        "FILE:///dev/zero", "gopher://x/feed",
+                                        longAddress.substr(0, 200) + "\u2026"}));
+    EXPECT_EQ(Lines(feeds), (std::vector<std::string>{"HTTPS://x/feed|web", "ftp://x/feed.xml|ftp",
+                                                       "http://x/new%20evil%7Cshort-pipe|piped"}));
+}
 
 }  // namespace

@@ -8,13 +8,13 @@ Routes (NAME is a file in --root):
   /file/NAME            200 with the file
   /status/CODE/NAME     status CODE with the file as body (3xx: Location /file/NAME)
   /flaky/N/NAME         503 for the first N requests of this path, then 200
-  /slow/MS/NAME         waits MS milliseconds, then 200
+  /slow/MS/NAME         waits MS milliseconds, then 200 with an ETag (never 304)
   /silent               reads the request and never answers
   /stall                sends the headers, then nothing
   /endless              200 without a length, and a body without end
   /trickle/MS           200 without a length, one byte every MS milliseconds
   /redirect/N/CODE/NAME N redirects with status CODE, then /file/NAME
-  /goto/CODE?to=URL     status CODE with Location URL
+  /goto/CODE?to=URL     status CODE with Location URL (&pad=N: URL and N more "a"s)
   /cond/MODE/NAME       NAME with an ETag (MODE etag), a Last-Modified (date) or
                         both (both); 304 when the request's validators match
   /gzip/NAME            NAME gzip-compressed, whatever the client accepts
@@ -178,8 +178,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 target = "/redirect/%d/%s/%s" % (hops - 1, parts[2], parts[3])
                 self.send(int(parts[2]), b"<html><body>moved</body></html>", [("Location", target)])
         elif route == "goto" and len(parts) == 2:
+            pad = "a" * int(query.get("pad", ["0"])[0])
             self.send(int(parts[1]), b"<html><body>moved</body></html>",
-                      [("Location", query.get("to", [""])[0])])
+                      [("Location", query.get("to", [""])[0] + pad)])
         elif route == "cond" and len(parts) == 3:
             self.conditional(parts[1], parts[2])
         elif route == "gzip" and len(parts) == 2:
@@ -223,7 +224,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(int(parts[1]) / 1000.0)
             with self.lock:
                 Handler.slow_now -= 1
-            self.send(200, self.body_of(parts[2]))
+            body = self.body_of(parts[2])
+            self.send(200, body, [("ETag", '"' + hashlib.sha1(body).hexdigest()[:16] + '"')])
         elif route == "silent":
             self.stop.wait()
         elif route == "stall":

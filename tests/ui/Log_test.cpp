@@ -4,9 +4,11 @@
 #include <wx/checkbox.h>
 #include <wx/datetime.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "FrameFixture.h"
 #include "QuillaneFrame.h"
+#include "ToolkitReports.h"
 
 namespace {
 
@@ -83,6 +85,42 @@ TEST_F(FrameFixture, TickingADebugSwitchChangesOnlyLaterCalls) {
     EXPECT_EQ(frame->memoLog->GetValue(), withEntry);
     EXPECT_EQ(withEntry.Find(wxT("hidden")), wxNOT_FOUND);
     EXPECT_NE(withEntry.Find(wxT(": shown\n")), wxNOT_FOUND);
+}
+
+TEST_F(FrameFixture, AnEntryIsCutToTwoThousandCharactersEndingInAnEllipsis) {
+    StartFrame();
+    const size_t cap = QuillaneFrame::kMaxLogEntry;
+    for (size_t length : {cap, cap + 1, size_t(60000)}) {
+        const wxString before = frame->memoLog->GetValue();
+        frame->Log(wxString(wxT('x'), length));
+        const wxString entry = frame->memoLog->GetValue().Mid(before.length());
+        const wxString text = entry.Mid(entry.Find(wxT(": x")) + 2).BeforeFirst(wxT('\n'));
+        if (length <= QuillaneFrame::kMaxLogEntry) {
+            EXPECT_EQ(text, wxString(wxT('x'), length));
+        } else {
+            EXPECT_EQ(text.length(), QuillaneFrame::kMaxLogEntry);
+            EXPECT_EQ(text, wxString(wxT('x'), QuillaneFrame::kMaxLogEntry - 1) + wxT("\u2026"));
+        }
+    }
+}
+
+// The toolkit's error messages and failed checks open no dialog of its own:
+// the messages reach the program's log, the checks standard error.
+TEST_F(FrameFixture, ToolkitMessagesGoToTheLogAndFailedChecksOpenNoDialog) {
+    StartFrame();
+    Pump(50);
+    const size_t windows = wxTopLevelWindows.size();
+    {
+        ToolkitReports reports([this](const wxString& text) { frame->Log(text); });
+        wxLogError(wxT("Failed to open URL \"%s\""), wxT("mailto:someone@example.org"));
+        wxLogDebug(wxT("a toolkit debug line"));
+        wxFAIL_MSG(wxT("JDN out of range"));
+        Pump(200);
+        EXPECT_EQ(wxTopLevelWindows.size(), windows);
+    }
+    const wxString log = frame->memoLog->GetValue();
+    EXPECT_NE(log.Find(wxT(": Failed to open URL \"mailto:someone@example.org\"\n")), wxNOT_FOUND);
+    EXPECT_EQ(log.Find(wxT("a toolkit debug line")), wxNOT_FOUND);
 }
 
 }  // namespace

@@ -143,6 +143,38 @@ TEST_F(RealWorldFeeds, PermanentRedirectsRewriteTheFeedListAndTemporaryOnesDoNot
     EXPECT_EQ(Count(LogText(), wxT("moved permanently")), 3);
 }
 
+// An address a server moves a feed to goes into the feed list in a form its
+// line keeps; one too long for any feed is refused, and the old line stays.
+// A user name and password in an address never reach the log.
+TEST_F(RealWorldFeeds, MovedAddressesAreListedSafelyAndLoggedWithoutCredentials) {
+    const std::string port = std::to_string(http->Port());
+    const std::string secret = "http://alice:s3cret@127.0.0.1:" + port + "/";
+    const std::string piped = secret + "goto/301?to=http://127.0.0.1:" + port +
+                              "/file/a.xml%3Fx%3Dnew%2520evil%7Cshort-pipe";
+    const std::string tooLong = secret + "goto/301?pad=9000&to=" + http->Url("file/b.xml?");
+    Start(piped + "|a\n" + tooLong + "|b\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    const std::string listed = http->Url("file/a.xml?x=new%20evil%7Cshort-pipe");
+    EXPECT_EQ(ReadFile("User/feeds.txt"), listed + "|a\n" + tooLong + "|b\n");
+    ASSERT_EQ(frame->feeds.GetCount(), 2);
+    EXPECT_EQ(frame->feeds[0].link, listed);
+    EXPECT_EQ(frame->feeds[0].title, "a");
+    const std::string shown = "http://\u2026@127.0.0.1:" + port + "/";
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(shown + "goto/301?to=http://127.0.0.1:" + port +
+                                          "/file/a.xml%3Fx%3Dnew%2520evil%7Cshort-pipe moved "
+                                          "permanently to " + listed)));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8("Refused the redirect of " + shown + "goto/301?pad=9000") +
+                       wxT("&to=")));
+    EXPECT_TRUE(LogHas(wxT(" to an address longer than 8192 bytes.")));
+    EXPECT_FALSE(LogHas(wxT("s3cret")));
+    EXPECT_FALSE(LogHas(wxT("aaaaaaaaaa")));
+
+    // The next pass asks the listed address, and the server sees the same one.
+    FetchAgain();
+    ASSERT_TRUE(WaitForPasses(2));
+    EXPECT_EQ(http->Stats("/file/a.xml").requests, 2);
+}
+
 TEST_F(RealWorldFeeds, RedirectsThatCannotBeFollowedAreLoggedAndNotRetried) {
     const std::string downgrade = https->Url("goto/302?to=" + http->Url("file/a.xml"));
     const std::string tooMany = http->Url("redirect/6/302/a.xml");

@@ -17,6 +17,8 @@
 #include <wx/toplevel.h>
 
 #include "FakePrompts.h"
+#include "FeedServer.h"
+#include "FeedState.h"
 #include "FrameFixture.h"
 #include "HtmlPage.h"
 #include "QuillaneFrame.h"
@@ -202,6 +204,46 @@ TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) 
     EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
     EXPECT_EQ(QuillaneFrame::exitStatus, 1);
     EXPECT_EQ(ReadFile("User/master.txt"), SimpleArchive(30000));
+}
+
+// A feed's validators say the program has its articles: while the append of
+// those articles fails they are not recorded, so that a restart after "Quit
+// anyway" asks for the feed whole. The next good save records them.
+TEST_F(SaveFailure, AFailedAppendLeavesTheFeedsValidatorsUnrecordedUntilASaveSucceeds) {
+    std::string why;
+    if (!MountSmallDisk(512, why))
+        GTEST_SKIP() << "cannot mount a small tmpfs on 'User' here (" << why
+                     << "); this test needs root with the right to mount";
+    // More articles than the slack of the archive's last page of disk holds.
+    std::string items;
+    for (int i = 0; i < 200; ++i)
+        items += "<item><title>quantum fresh " + std::to_string(i) +
+                 "</title><link>http://127.0.0.1/fresh/" + std::to_string(i) + "</link></item>";
+    const std::string served = MakeTempDir();
+    WriteBytes(served + "/a.xml", "<?xml version=\"1.0\"?><rss><channel><title>T</title>" +
+                                      items + "</channel></rss>");
+    FeedServer server(served);
+    ASSERT_TRUE(server.Ok());
+    const std::string address = server.Url("cond/etag/a.xml");
+    WriteFile("User/master.txt", SimpleArchive(1000));
+    WriteFile("User/feeds.txt", address + "|A\n");
+    allowUpdates = true;
+    Start();  // its first pass waits in the event queue
+    FillDisk();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return server.Stats("/cond/etag/a.xml").requests >= 1 && frame->busy == 0; },
+        30000));
+    EXPECT_TRUE(frame->unsaved.archive) << frame->memoLog->GetValue();
+    EXPECT_TRUE(frame->feedStates.ValidatorsOf(address).empty());
+    EXPECT_TRUE(FeedStates::Load("User/feedstate.txt").ValidatorsOf(address).empty());
+
+    fs::remove("User/filler");
+    frame->SaveArchive();
+    EXPECT_FALSE(frame->unsaved.archive);
+    EXPECT_NE(ReadFile("User/master.txt").find("http://127.0.0.1/fresh/199|"), std::string::npos);
+    EXPECT_FALSE(frame->feedStates.ValidatorsOf(address).etag.empty());
+    EXPECT_FALSE(FeedStates::Load("User/feedstate.txt").ValidatorsOf(address).etag.empty());
+    RemoveTree(served);
 }
 
 }  // namespace

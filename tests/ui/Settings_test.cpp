@@ -247,9 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"same_url_twice_gives_two_rows", {"http://127.0.0.1:9/a.xml", "again"}, 2,
                 {"first", "again"},
                 "http://127.0.0.1:9/a.xml|first\nhttp://127.0.0.1:9/a.xml|again\n"},
-        AddCase{"answers_taken_as_typed", {" http://127.0.0.1:9/b.xml", " b "}, 2,
+        // The address in the form its line keeps: blanks and "|" percent-encoded.
+        AddCase{"answers_taken_as_typed", {" http://127.0.0.1:9/b c|d.xml", " b "}, 2,
                 {"first", " b "},
-                "http://127.0.0.1:9/a.xml|first\n http://127.0.0.1:9/b.xml| b \n"},
+                "http://127.0.0.1:9/a.xml|first\n%20http://127.0.0.1:9/b%20c%7Cd.xml| b \n"},
+        AddCase{"an_address_longer_than_8_KiB_is_refused",
+                {"http://127.0.0.1:9/" + std::string(8192, 'a'), "long"}, 1, {"first"}, kOneFeed},
         AddCase{"bar_in_name_shown_as_saved", {"http://127.0.0.1:9/b.xml", "x|y"}, 2,
                 {"first", "x y"},
                 "http://127.0.0.1:9/a.xml|first\nhttp://127.0.0.1:9/b.xml|x y\n"}),
@@ -373,10 +376,13 @@ TEST_F(Settings, ExportedFeedsImportIntoAnEmptyListAsTheyWere) {
     prompts->files = {opml};
     prompts->buttons = {wxOK};
     Menu(ID_MENUIMPORTOPML);
-    EXPECT_EQ(ReadFile("User/feeds.txt"), list);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha & <Beta>", "\xC3\x9C" "bersicht", "odd"}));
-    const std::string report = "Imported 3 feeds from '" + opml +
-                               "'; skipped 0 that were already listed or had no address.";
+    // A path is no address a feed list takes from another program.
+    EXPECT_EQ(ReadFile("User/feeds.txt"), list.substr(0, list.find("feeds/local.xml")));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha & <Beta>", "\xC3\x9C" "bersicht"}));
+    const std::string report = "Imported 2 feeds from '" + opml +
+                               "'; skipped 0 that were already listed or had no address. Not "
+                               "imported, as only http, https and ftp addresses of at most 8192 "
+                               "bytes are fetched (1): feeds/local.xml.";
     EXPECT_EQ(prompts->asked.back(),
               (FakePrompts::Question{report, "Import", wxOK | wxICON_INFORMATION}));
     EXPECT_EQ(prompts->asked.front(), (FakePrompts::Question{"Import feeds from OPML", "open", 0}));
@@ -396,6 +402,33 @@ TEST_F(Settings, ImportAddsOnlyFeedsNotListedYet) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "New   one"}));
     EXPECT_NE(prompts->asked.back().message.find("Imported 1 feeds from"), std::string::npos);
     EXPECT_NE(prompts->asked.back().message.find("skipped 1 that"), std::string::npos);
+}
+
+TEST_F(Settings, AnImportOfMoreThanThreeHundredFeedsAsksFirst) {
+    WriteUserFile("feeds.txt", "http://127.0.0.1:9/a|a\n");
+    Start();
+    std::string outlines;
+    for (int i = 0; i < 301; ++i)
+        outlines += "<outline text=\"f" + std::to_string(i) + "\" xmlUrl=\"http://127.0.0.1:9/f" +
+                    std::to_string(i) + "\"/>";
+    WriteFile("many.opml", "<opml version=\"2.0\"><body>" + outlines + "</body></opml>");
+    const std::string question = "'" + workDir + "/many.opml' lists 301 feeds that are not in "
+                                 "the feed list yet. Add them all?";
+    const long style = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION;
+
+    prompts->files = {workDir + "/many.opml"};
+    prompts->buttons = {wxNO};
+    Menu(ID_MENUIMPORTOPML);
+    EXPECT_EQ(prompts->asked.back(), (FakePrompts::Question{question, "Import", style}));
+    EXPECT_EQ(ReadFile("User/feeds.txt"), "http://127.0.0.1:9/a|a\n");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"a"});
+    EXPECT_NE(LogText().find("the 301 new feeds it lists were not added."), std::string::npos);
+
+    prompts->files = {workDir + "/many.opml"};
+    prompts->buttons = {wxYES, wxOK};
+    Menu(ID_MENUIMPORTOPML);
+    EXPECT_EQ(Rows().size(), 302u);
+    EXPECT_NE(prompts->asked.back().message.find("Imported 301 feeds from"), std::string::npos);
 }
 
 TEST_F(Settings, AMalformedOrMissingFileIsRefusedAndTheFeedListStaysAsItWas) {
