@@ -11,6 +11,7 @@
 
 #include "AddressText.h"
 #include "FeedEncoding.h"
+#include "standalones.h"
 
 namespace {
 
@@ -20,13 +21,12 @@ const char kProtocols[] = "http,https,ftp,file";
 // A server may not send the program to a local file.
 const char kRedirectProtocols[] = "http,https,ftp";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string SchemeOf(std::string_view address) {
     std::string scheme;
-    for (char c : address.substr(0, address.find(':'))) scheme += Lower(c);
+    for (char c : address.substr(0, address.find(':'))) scheme += AsciiLower(c);
     return scheme;
 }
 
@@ -70,7 +70,7 @@ std::string HostKey(const std::string& address) {
         curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
     }
     if (host) {
-        for (const char* c = host; *c; ++c) key += Lower(*c);
+        for (const char* c = host; *c; ++c) key += AsciiLower(*c);
         key += ':';
         if (port) key += port;
     }

@@ -5,37 +5,15 @@
 
 #include <iconv.h>
 
+#include "TextLines.h"
 #include "standalones.h"
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        const size_t n = DecodeUtf8(s, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
 }
 
 // The WHATWG Encoding Standard's labels, as browsers read them, with the
@@ -225,7 +203,7 @@ std::string IconvNameOfLabel(std::string_view label) {
     while (!label.empty() && IsXmlSpace(label.front())) label.remove_prefix(1);
     while (!label.empty() && IsXmlSpace(label.back())) label.remove_suffix(1);
     for (const Label& l : kLabels)
-        if (EqualsIgnoringCase(label, l.label)) return l.iconvName;
+        if (EqualsIgnoringAsciiCase(label, l.label)) return l.iconvName;
     return std::string(label);
 }
 
@@ -285,7 +263,7 @@ std::string CharsetOfContentType(std::string_view contentType) {
         if (eq != std::string_view::npos) {
             std::string_view key = piece.substr(0, eq);
             while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
-            if (EqualsIgnoringCase(key, "charset")) {
+            if (EqualsIgnoringAsciiCase(key, "charset")) {
                 std::string_view value = piece.substr(eq + 1);
                 while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
                     value.remove_prefix(1);

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "TextLines.h"
 #include "standalones.h"
 
 namespace {
@@ -27,19 +28,9 @@ std::string TimeField(int64_t when) { return when > 0 ? std::to_string(when) : s
 // No tab or line break could be written back, and no other control byte or
 // broken UTF-8 belongs in an address or a header value: such a line is damage.
 bool IsCleanField(std::string_view field) {
-    for (size_t i = 0; i < field.size();) {
-        const unsigned char c = static_cast<unsigned char>(field[i]);
-        if (c < 0x20 || c == 0x7F) return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        const size_t n = DecodeUtf8(field, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
+    for (char c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return IsValidUtf8(field);
 }
 
 bool ParseTime(std::string_view text, int64_t& when) {

@@ -35,9 +35,7 @@ void AppendAttribute(std::string& out, std::string_view text) {
 
 bool NameIs(const XML_Char* name, const char* wanted) {
     for (; *name && *wanted; ++name, ++wanted) {
-        const char a = (*name >= 'A' && *name <= 'Z') ? static_cast<char>(*name + 32) : *name;
-        const char b = (*wanted >= 'A' && *wanted <= 'Z') ? static_cast<char>(*wanted + 32) : *wanted;
-        if (a != b) return false;
+        if (AsciiLower(*name) != AsciiLower(*wanted)) return false;
     }
     return *name == 0 && *wanted == 0;
 }

@@ -17,7 +17,7 @@ namespace {
 
 const std::array<char, 128> kAsciiLower = [] {
     std::array<char, 128> t{};
-    for (int c = 0; c < 128; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (int c = 0; c < 128; ++c) t[c] = AsciiLower(static_cast<char>(c));
     return t;
 }();
 

@@ -94,7 +94,7 @@ public:
     // Waits for a write in flight, then saves the rest on this thread: for
     // quitting, when the result must be known before going on.
     void SaveArchiveAtOnce();
-    void ArchiveWritten();
+    void ArchiveWritten(ArchiveWriter::WriteId id);
     ArchiveWriter archiveWriter;
     bool saveArchiveAgain = false;
     // Archives of fewer records are written whole on this thread: their

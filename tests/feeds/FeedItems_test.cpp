@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ItemMerge, LinksWithSeparatorsAreRecognisedAfterTheArchiveIsSavedAndLoaded) {
     const std::string body = Items("<item><link>http://x/p|q&#10;r</link><title>T</title></item>");
     const std::string dir = MakeTempDir();
-    const wxString file = wxString::FromUTF8(dir + "/master.txt");
+    const std::string file = dir + "/master.txt";
     ArticleList archive;
     EXPECT_EQ(Merge(body, "f", archive), 1);
     ASSERT_TRUE(archive.Save(file));
