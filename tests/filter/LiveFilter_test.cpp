@@ -65,9 +65,8 @@ public:
         static const char* const creators[] = {"Alice", "Quantum Q. Physicist", "Bob"};
         // A few links come again, as in a hand-edited file: the first
         // record with a link is the one disabled and enabled.
-        const std::string link = Below(10) == 0 && next > 0
-                                     ? "http://a/" + std::to_string(Below(next))
-                                     : "http://a/" + std::to_string(next++);
+        link = Below(10) == 0 && next > 0 ? "http://a/" + std::to_string(Below(next))
+                                          : "http://a/" + std::to_string(next++);
         return Article(link, Pick(titles), Pick(descriptions), Pick(creators),
                        Below(8) == 0 ? "disabled" : "enabled");
     }
@@ -88,6 +87,7 @@ public:
 private:
     std::mt19937 random;
     int next = 0;
+    std::string link;  // the bytes the last NewArticle's link views
 };
 
 TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) {
