@@ -80,7 +80,9 @@ bool SanitiseField(std::string& field) { return SanitiseInPlace(field.data(), fi
 bool SanitiseInPlace(char* bytes, size_t size) {
     // Save runs this over every field of the archive, and nearly all are
     // clean: memchr, vectorised in the C library, proves that several times
-    // faster than the byte loop below.
+    // faster than the byte loop below. An empty field's bytes may be a null
+    // pointer, which memchr must never be given.
+    if (size == 0) return false;
     if (!std::memchr(bytes, '|', size) && !std::memchr(bytes, '\n', size) &&
         !std::memchr(bytes, '\r', size))
         return false;
