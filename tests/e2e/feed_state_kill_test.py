@@ -3,10 +3,9 @@
 tests/with-x.sh --tray): an archive of 200,000 records at its limit, so that
 saving the articles of a pass rewrites it whole on the writer thread. The
 program is killed (SIGKILL) the moment "User/feedstate.txt" first records an
-ETag. Every
-feed whose ETag the file records must then have its articles in the archive;
-a restart against the same server, which answers 304 Not Modified to those
-ETags, must end with every fetched article in the archive.
+ETag. Every feed whose ETag the file records must then have its articles in
+the archive; a restart against the same server, which answers 304 Not
+Modified to those ETags, must end with every fetched article in the archive.
 
 Usage: feed_state_kill_test.py PATH_TO_QUILLANE
 """
