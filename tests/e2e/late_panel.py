@@ -25,16 +25,6 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 from desktop_session import *  # noqa: E402,F403
 
 
-def trayer_icons():
-    icons = []
-    for host in sh("xdotool", "search", "--class", "trayer").split():
-        for line in sh("xwininfo", "-children", "-id", host).splitlines():
-            parts = line.split("()")[1].split() if "()" in line else []
-            if parts and int(parts[0].split("x")[0]) > 1:
-                icons.append(line)
-    return icons
-
-
 def registered(service):
     return any(i.startswith(service) for i in registered_items())
 

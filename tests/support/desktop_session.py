@@ -260,3 +260,14 @@ def start_feed_server(feedserver, root, logfile, lifetime=240):
     if not line.startswith("PORT "):
         raise Failure("feed server did not start: " + line)
     return proc, int(line.split()[1])
+
+
+def trayer_icons():
+    """The icons embedded in trayer's notification area (windows wider than 1 px)."""
+    icons = []
+    for host in sh("xdotool", "search", "--class", "trayer").split():
+        for line in sh("xwininfo", "-children", "-id", host).splitlines():
+            parts = line.split("()")[1].split() if "()" in line else []
+            if parts and int(parts[0].split("x")[0]) > 1:
+                icons.append(line)
+    return icons
