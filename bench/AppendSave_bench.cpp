@@ -16,7 +16,7 @@
 
 #include "ArchiveGenerator.h"
 #include "BenchSupport.h"
-#include "RssItems.h"
+#include "FeedItems.h"
 
 namespace {
 

@@ -2,13 +2,15 @@
 // rows by the LiveFilter the frame keeps, then the page's items that the
 // article window lays out when it shows a page (the header and the rows of a
 // tall window), each converted for the HTML view's parser as the view does.
-// The baseline is one pass over the same enabled articles that lower-cases
-// the same fields through a 256-entry table into one buffer and searches it
-// for the same words with memmem.
+// The baseline is one pass over the same enabled articles that searches the
+// same fields where they are, sixteen positions at a time with SSE2, for the
+// same words, folding ASCII letters only.
 //
 // Rows: FilterAndPage (the default settings, include "quantum|magnet+spin",
 // reject "updated", filtered anew as after a change of the settings),
-// NewSearch (a new include expression typed into an up-to-date filter), and
+// NewSearch (a new include expression typed into an up-to-date filter),
+// Refine (a term added to a search of 10,000 rows, against the baseline's
+// full search for the same expression), and
 // the clicks on the page with 1,000 rows shown out of 1,000,000 articles
 // against the same clicks out of 2,000: a disable, an undo, and a focus
 // change with nothing changed.
@@ -19,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include <string.h>
+#include <emmintrin.h>
 
 #include "ArchiveGenerator.h"
 #include "ArticleFilter.h"
@@ -36,29 +38,59 @@ FilterSettings Defaults() {
     return s;
 }
 
-// An expression as the baseline reads it: alternatives of terms, already
-// lower-case.
-using PlainExpression = std::vector<std::vector<std::string>>;
+// A term as the baseline reads it: lower-case, with 0x20 beside each byte
+// that is a letter a to z, so that a byte ORed with it compares without case.
+struct PlainTerm {
+    PlainTerm(const char* term) : bytes(term), caseBits(bytes.size(), 0) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] >= 'a' && bytes[i] <= 'z') caseBits[i] = 0x20;
+    }
+    std::string bytes;
+    std::string caseBits;
+};
 
-const std::array<char, 256> kLower = [] {
-    std::array<char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return t;
-}();
+// Alternatives of terms.
+using PlainExpression = std::vector<std::vector<PlainTerm>>;
 
-void AppendLower(std::string& out, std::string_view field) {
-    out.push_back('|');
-    const size_t at = out.size();
-    out.resize(at + field.size());
-    char* dst = &out[at];
-    for (char c : field) *dst++ = kLower[static_cast<unsigned char>(c)];
+bool PlainEqual(const char* at, const PlainTerm& term) {
+    for (size_t k = 0; k < term.bytes.size(); ++k)
+        if (static_cast<char>(at[k] | term.caseBits[k]) != term.bytes[k]) return false;
+    return true;
 }
 
-bool Satisfied(const std::string& text, const PlainExpression& expression) {
+// Whether field holds term: positions whose byte and the byte m - 1 further
+// on equal the term's first and last are compared in full.
+bool PlainContains(std::string_view field, const PlainTerm& term) {
+    const char* const s = field.data();
+    const size_t n = field.size();
+    const size_t m = term.bytes.size();
+    size_t i = 0;
+    if (m > 0 && n >= m + 15) {
+        const __m128i first = _mm_set1_epi8(term.bytes[0]);
+        const __m128i last = _mm_set1_epi8(term.bytes[m - 1]);
+        const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
+        const __m128i lastBits = _mm_set1_epi8(term.caseBits[m - 1]);
+        for (; i + m + 15 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
+            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
+                              _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), last))));
+            for (; hits != 0; hits &= hits - 1)
+                if (PlainEqual(s + i + static_cast<unsigned>(__builtin_ctz(hits)), term)) return true;
+        }
+    }
+    for (; i + m <= n; ++i)
+        if (PlainEqual(s + i, term)) return true;
+    return false;
+}
+
+bool Satisfied(const Article& a, const PlainExpression& expression) {
     for (const auto& alternative : expression) {
         bool all = true;
-        for (const std::string& term : alternative)
-            all = all && memmem(text.data(), text.size(), term.data(), term.size()) != nullptr;
+        for (const PlainTerm& term : alternative)
+            all = all && (PlainContains(a.title, term) || PlainContains(a.description, term) ||
+                          PlainContains(a.creator, term));
         if (all) return true;
     }
     return false;
@@ -66,16 +98,10 @@ bool Satisfied(const std::string& text, const PlainExpression& expression) {
 
 size_t PlainPass(const ArticleList& archive, const PlainExpression& include,
                  const PlainExpression& reject) {
-    std::string text;
-    text.reserve(4096);
     size_t matches = 0;
     for (const Article& a : archive.Items()) {
         if (a.state != "enabled") continue;
-        text.clear();
-        AppendLower(text, a.title);
-        AppendLower(text, a.description);
-        AppendLower(text, a.creator);
-        if (Satisfied(text, include) && !Satisfied(text, reject)) ++matches;
+        if (Satisfied(a, include) && !Satisfied(a, reject)) ++matches;
     }
     return matches;
 }
@@ -173,6 +199,39 @@ void NewSearch(benchmark::State& state) {
         turn = 1 - turn;
     }
     timer.Report(1.5);
+}
+
+// A search of about 10,000 rows made narrower by one more term: the rows are
+// filtered, not the archive. The baseline is the floor of a new search for
+// the same expression.
+void Refine(benchmark::State& state) {
+    const ArticleList& archive = bench::LoadedArchive(state.range(0));
+    FilterSettings wide = Defaults();
+    wide.include = "Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard";
+    wide.reject.clear();
+    FilterSettings narrow = wide;
+    narrow.include += "+S\xC3\xB8ren";
+    const PlainExpression plain{
+        {"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard", "s\xC3\xB8ren"}};
+    LiveFilter live(archive);
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    size_t plainMatches = 0;
+    int wideRows = 0;
+    for (auto _ : state) {
+        live.Update(wide);
+        wideRows = live.GetCount();
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            timer.Baseline([&] { plainMatches = PlainPass(archive, plain, {}); });
+        };
+        if (baselineFirst) baseline();
+        timer.Operation([&] { live.Update(narrow); });
+        if (!baselineFirst) baseline();
+        if (static_cast<size_t>(live.GetCount()) != plainMatches)
+            throw std::runtime_error("refined search and plain pass disagree");
+    }
+    state.counters["rows"] = wideRows;
+    timer.Report(0.2);
 }
 
 // count enabled articles of which every `every`-th, and only those, carries
@@ -273,6 +332,7 @@ void FocusUnchanged(benchmark::State& state) { ClickAgainstSmallArchive(state, C
 const bool registered = [] {
     bench::RegisterPerSize("FilterAndPage", FilterAndPage);
     bench::RegisterPerSize("NewSearch", NewSearch, {1000000}, 4);
+    bench::RegisterPerSize("Refine", Refine, {1000000}, 4);
     bench::RegisterPerSize("DisableClick", DisableClick, {1000000}, 15);
     bench::RegisterPerSize("UndoClick", UndoClick, {1000000}, 15);
     bench::RegisterPerSize("FocusUnchanged", FocusUnchanged, {1000000}, 15);

@@ -1,5 +1,5 @@
 // Merging a downloaded feed into a large archive, as an update pass does for
-// each feed: parsing the document and MergeItems with the link index in
+// each feed: parsing the document, the item walk and MergeFeedItems with the link index in
 // place, against parsing the same document alone. With the index, each item
 // costs one lookup, so the merge adds little to the parse; a scan of the
 // archive per item would cost thousands of times the parse.
@@ -15,7 +15,8 @@
 #include "ArchiveGenerator.h"
 #include "BenchSupport.h"
 #include "FeedParse.h"
-#include "RssItems.h"
+#include "FeedItems.h"
+#include "ItemWalk.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit) {
     ArticleList archive;
     archive.Load(bench::ArchivePath(size));
     archive.Find("");  // the index, as the first update pass of the day leaves it
-    ItemMergeHooks hooks;
     const int limit = static_cast<int>(size);
-    if (atLimit) hooks.archiveLimit = [limit] { return limit; };
+    std::function<int()> archiveLimit;
+    if (atLimit) archiveLimit = [limit] { return limit; };
     uint64_t nextNew = static_cast<uint64_t>(size);
     bench::PairTimer timer(state);
     for (auto _ : state) {
@@ -61,7 +62,8 @@ void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit) {
             wxXmlDocument doc;
             timer.Operation([&] {
                 Parse(body, doc);
-                added = MergeItems(doc.GetRoot(), wxT("Bench"), archive, hooks);
+                FeedItems found = ExtractItems(doc.GetRoot(), wxT("Bench"), ItemWalkOptions());
+                added = MergeFeedItems(found.items, archive, archiveLimit);
             });
         }
         if (!baselineFirst) baseline();

@@ -113,7 +113,7 @@ void FetchAll(int feeds, DownloadLimits limits) {
     for (int i = 0; i < feeds; ++i)
         ids.push_back(fetcher.Add(FeedFetchRequest{
             DownloadRequest{Servers()[static_cast<size_t>(i % kServers)]->Url("f" + std::to_string(i)), {}},
-            wxT("bench")}));
+            "bench"}));
     for (int id : ids) {
         while (!fetcher.Ready(id)) fetcher.Run(20);
         const FeedFetch fetch = fetcher.Take(id);

@@ -5,13 +5,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libwxgtk3.2-dev libcurl4-openssl-dev libexpat1-dev ca-certificates
-  libglib2.0-dev libdbusmenu-glib-dev libx11-dev
+  libglib2.0-dev libgtk-3-dev libdbusmenu-glib-dev libx11-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer xdotool x11-utils imagemagick
   python3 openssl
   dbus dbus-daemon libglib2.0-bin xfce4-panel xfconf
-  appstream desktop-file-utils dpkg-dev file
-  sway
+  appstream desktop-file-utils dpkg-dev file lintian
+  sway waybar
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "AppIdentity.h"
 #include "CommandLine.h"
 #include "FolderLock.h"
 #include "InstanceBus.h"
@@ -45,6 +46,7 @@ void LockUserFolder() {
 }  // namespace
 
 bool QuillaneFrameApp::OnInit() {
+    IdentifyTheWindows();
     toolkitReports = std::make_unique<ToolkitReports>([this](const wxString& text) {
         if (frame)
             frame->Log(text);
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
         fputs(answer.error.c_str(), stderr);
         return answer.exitStatus;
     }
+    // Before the folder is chosen or locked: nothing is made for nothing.
+    if (!DisplayAvailable()) {
+        fputs("quillane: no display; Quillane needs a graphical desktop session\n", stderr);
+        return 1;
+    }
 
     std::string error;
     const RunFolder run = ChooseRunFolder(ProcessRunFolderInputs(), error);
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "quillane: no single-instance check on the session bus (%s)\n",
                 detail.c_str());
 
+    NameTheProgram();
     const int status = wxEntry(argc, argv);
     instance.reset();
     return status;

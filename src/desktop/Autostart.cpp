@@ -1,4 +1,5 @@
-// Start at login through an XDG autostart entry, written with GLib's key files.
+// Start at login through an XDG autostart entry, written with GLib's key files
+// and read back with GLib's launcher to be sure the desktop can run it.
 #include "Autostart.h"
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 
 #include "RunFolder.h"
@@ -25,6 +27,42 @@ std::string QuoteExecArgument(const std::string& word) {
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// Why the desktop would not start executable in folder from the entry at
+// path, read the way GLib's launcher reads it; empty when it would.
+std::string WhyEntryFails(const std::string& path, const std::string& executable,
+                          const std::string& folder) {
+    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> info(
+        g_desktop_app_info_new_from_filename(path.c_str()), g_object_unref);
+    // GLib refuses an entry whose program it cannot find as written, before
+    // any "%%" becomes "%".
+    if (!info) return "the desktop cannot read it, or cannot find the program it names";
+    const char* exec = g_app_info_get_commandline(G_APP_INFO(info.get()));
+    gchar** words = nullptr;
+    gint count = 0;
+    if (!exec || !g_shell_parse_argv(exec, &count, &words, nullptr))
+        return "its command line cannot be read";
+    // The launcher turns "%%" into "%" in each word; any other "%" is a field code.
+    std::string program;
+    bool fieldCode = false;
+    for (const char* c = words[0]; *c; ++c) {
+        if (*c == '%') {
+            if (c[1] != '%') fieldCode = true;
+            else ++c;
+        }
+        program += *c;
+    }
+    g_strfreev(words);
+    if (count != 1 || fieldCode || program != executable)
+        return "it would not run '" + executable + "'";
+    if (!folder.empty()) {
+        gchar* read = g_desktop_app_info_get_string(info.get(), G_KEY_FILE_DESKTOP_KEY_PATH);
+        const bool same = read && folder == read;
+        g_free(read);
+        if (!same) return "it would not start in '" + folder + "'";
+    }
+    return "";
 }
 
 }  // namespace
@@ -56,6 +94,8 @@ std::string AutostartEntry(const std::string& executable, const std::string& fol
                           "Filter RSS feeds for the topics you follow");
     g_key_file_set_string(file.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           QuoteExecArgument(executable).c_str());
+    // A program removed since is not started (nor complained about) at login.
+    g_key_file_set_string(file.get(), group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, executable.c_str());
     if (!folder.empty())
         g_key_file_set_string(file.get(), group, G_KEY_FILE_DESKTOP_KEY_PATH, folder.c_str());
     g_key_file_set_string(file.get(), group, G_KEY_FILE_DESKTOP_KEY_ICON, "org.quillane.Quillane");
@@ -75,14 +115,27 @@ FileResult SetStartAtLogin(bool on, const std::string& executable, const std::st
         if (unlink(path.c_str()) == 0 || errno == ENOENT) return {};
         return FileResult::Failure("Could not remove '" + path + "': " + strerror(errno));
     }
-    // A line break cannot be written into a desktop entry's Exec or Path.
+    // A line break cannot be written into a desktop entry's Exec or Path, nor
+    // anything but UTF-8 text.
     if (executable.find('\n') != std::string::npos || folder.find('\n') != std::string::npos)
         return FileResult::Failure("Cannot write '" + path +
                                    "': the program's path holds a line break.");
+    if (!g_utf8_validate(executable.c_str(), -1, nullptr) ||
+        !g_utf8_validate(folder.c_str(), -1, nullptr))
+        return FileResult::Failure("Quillane cannot start at login from here: the path of its "
+                                   "folder is not UTF-8 text, which a desktop entry cannot hold. "
+                                   "Move Quillane to a folder with a plain name.");
     const std::string dir = path.substr(0, path.rfind('/'));
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
         return FileResult::Failure("Could not create the folder '" + dir + "': " + strerror(errno));
-    return WriteFileAtomically(path, AutostartEntry(executable, folder));
+    const FileResult written = WriteFileAtomically(path, AutostartEntry(executable, folder));
+    if (!written) return written;
+    const std::string why = WhyEntryFails(path, executable, folder);
+    if (why.empty()) return written;
+    unlink(path.c_str());
+    return FileResult::Failure("Quillane cannot start at login from here: the desktop would not "
+                               "run the entry '" + path + "' (" + why +
+                               "), so it was removed. Move Quillane to a folder with a plain name.");
 }
 
 FileResult SetStartAtLogin(bool on) {

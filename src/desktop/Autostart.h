@@ -17,7 +17,8 @@ bool StartsAtLogin();
 std::string AutostartEntry(const std::string& executable, const std::string& folder);
 
 // Writes the entry (creating the autostart folder) or removes it. error names
-// the file and the reason.
+// the file and the reason. An entry that the desktop would not run as written
+// (read back as GLib's launcher reads it) is removed again and reported.
 FileResult SetStartAtLogin(bool on, const std::string& executable, const std::string& folder);
 
 // The same for the running program: its executable, and its folder when it

@@ -1,5 +1,6 @@
-// The command line: Quillane takes no options but "--version" and "--help",
-// which answer without a display.
+// The command line: Quillane takes no options but "--version" (-V) and
+// "--help" (-h), which answer without a display; and the check that there is
+// a display to start on.
 #pragma once
 
 #include <string>
@@ -13,3 +14,7 @@ struct CommandLineAnswer {
 };
 
 CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments);
+
+// Whether a Wayland compositor or an X server can be reached through the
+// environment (WAYLAND_DISPLAY, DISPLAY), as the toolkit will look for them.
+bool DisplayAvailable();

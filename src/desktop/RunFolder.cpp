@@ -9,6 +9,7 @@
 
 #include <glib.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include "standalones.h"
 
@@ -104,6 +105,17 @@ void SetCurrentRunFolder(const RunFolder& run) { Current() = run; }
 
 wxString PicturePath(const wxString& name) {
     return ToWx(Current().resources) + wxT("Images/") + name;
+}
+
+wxString IconThemeFolder() {
+    for (const wxString& candidate : {wxString(wxT("../icons")), wxString(wxT("Images/icons"))}) {
+        wxFileName folder = wxFileName::DirName(ToWx(Current().resources) + candidate);
+        folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        if (wxFileExists(folder.GetPath() +
+                         wxT("/hicolor/scalable/status/org.quillane.Quillane-some.svg")))
+            return folder.GetPath();
+    }
+    return wxEmptyString;
 }
 
 wxString DescribeRunFolder(const RunFolder& run) {

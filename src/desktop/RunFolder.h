@@ -39,6 +39,10 @@ void SetCurrentRunFolder(const RunFolder& run);
 
 // Path of one of the program's pictures ("some.gif"), as the windows open it.
 wxString PicturePath(const wxString& name);
+// The icon theme folder that holds the tray's themed icons beside the
+// program's pictures: "<prefix>/share/icons" of an installed program, or
+// "Images/icons" of a portable folder that carries one; empty when none does.
+wxString IconThemeFolder();
 
 // Log lines that tell where the files and pictures are.
 wxString DescribeRunFolder(const RunFolder& run);

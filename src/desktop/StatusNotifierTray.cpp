@@ -1,8 +1,9 @@
 // The StatusNotifier item: exported with GDBus, its menu with libdbusmenu-glib.
-// It registers with the watcher once it has a picture, and again whenever a
-// watcher appears (a panel that restarts brings a new one).
+// It registers with the watcher once it has a picture, and again whenever the
+// tray's host reports a new watcher (a panel that restarts brings a new one).
 #include "StatusNotifierTray.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include <wx/bitmap.h>
 
 #include "Autostart.h"
+#include "RunFolder.h"
+#include "TrayPictures.h"
 #include "standalones.h"
 
 namespace {
@@ -95,13 +98,17 @@ void Defer(const std::shared_ptr<ItemLink>& link, TrayRequest request) {
         new Deferred{link, request}, [](gpointer data) { delete static_cast<Deferred*>(data); });
 }
 
-class StatusNotifierTray : public TrayIcon {
+class StatusNotifierTray : public StatusNotifierItem {
 public:
     StatusNotifierTray(GDBusConnection* connection, TrayListener& listener);
     ~StatusNotifierTray() override;
     bool Exported() const { return objectId != 0; }
+    void WatcherChanged(bool present) override {
+        watcherPresent = present;
+        Register();
+    }
 
-    void ShowState(const wxIcon& picture, const wxString& tooltip) override;
+    void ShowState(const wxIcon& picture, const wxString& tooltip, TrayState state) override;
     void Remove() override;
     bool Visible() const override { return true; }
     wxString Describe() const override {
@@ -121,7 +128,6 @@ private:
     std::string busName;
     guint objectId = 0;
     guint ownerId = 0;
-    guint watchId = 0;
     bool nameOwned = false;
     bool watcherPresent = false;
     bool shown = false;
@@ -129,9 +135,18 @@ private:
     DbusmenuServer* menu = nullptr;
     DbusmenuMenuitem* root = nullptr;
 
-    std::vector<unsigned char> pixels;
-    int width = 0;
-    int height = 0;
+    // The GIF at its own size first, then the state's picture drawn for the
+    // other usual sizes: hosts take the size they need, none is scaled.
+    struct Pixmap {
+        int width;
+        int height;
+        std::vector<unsigned char> pixels;
+        bool operator!=(const Pixmap& o) const {
+            return width != o.width || height != o.height || pixels != o.pixels;
+        }
+    };
+    std::vector<Pixmap> pixmaps;
+    std::string iconName;
     std::string tooltipText;
 };
 
@@ -139,6 +154,7 @@ StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener
     : bus(connection),
       link(std::make_shared<ItemLink>(ItemLink{&listener, nullptr})),
       busName("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1") {
+    g_object_ref(bus);
     node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
     static const GDBusInterfaceVTable vtable = {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -173,23 +189,11 @@ StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener
             static_cast<StatusNotifierTray*>(self)->nameOwned = false;
         },
         this, nullptr);
-    watchId = g_bus_watch_name_on_connection(
-        bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-            auto* item = static_cast<StatusNotifierTray*>(self);
-            item->watcherPresent = true;
-            item->Register();
-        },
-        [](GDBusConnection*, const gchar*, gpointer self) {
-            static_cast<StatusNotifierTray*>(self)->watcherPresent = false;
-        },
-        this, nullptr);
 }
 
 StatusNotifierTray::~StatusNotifierTray() {
     link.reset();
     Remove();
-    if (watchId) g_bus_unwatch_name(watchId);
     if (objectId) g_dbus_connection_unregister_object(bus, objectId);
     if (menu) g_object_unref(menu);
     if (root) g_object_unref(root);
@@ -275,10 +279,14 @@ void StatusNotifierTray::Emit(const char* signal) {
 }
 
 GVariant* StatusNotifierTray::Pixmaps() {
-    if (pixels.empty()) return EmptyPixmaps();
-    GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(), pixels.size(), 1);
-    GVariant* one = g_variant_new("(ii@ay)", width, height, data);
-    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &one, 1);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    for (const Pixmap& pixmap : pixmaps) {
+        GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.pixels.data(),
+                                                   pixmap.pixels.size(), 1);
+        g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, data);
+    }
+    return g_variant_builder_end(&builder);
 }
 
 GVariant* StatusNotifierTray::Property(const gchar* name) {
@@ -289,24 +297,34 @@ GVariant* StatusNotifierTray::Property(const gchar* name) {
     if (property == "Status") return g_variant_new_string("Active");
     if (property == "WindowId") return g_variant_new_int32(0);
     if (property == "IconPixmap") return Pixmaps();
+    if (property == "IconName") return g_variant_new_string(iconName.c_str());
+    if (property == "IconThemePath") return g_variant_new_string(ToUtf8(IconThemeFolder()).c_str());
     if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") return EmptyPixmaps();
     if (property == "ToolTip")
         return g_variant_new("(s@a(iiay)ss)", "", EmptyPixmaps(), "Quillane", tooltipText.c_str());
     if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (property == "Menu") return g_variant_new_object_path(kMenuPath);
-    // The icon names: empty, so hosts draw the pixmap.
+    // No overlay nor attention icon.
     return g_variant_new_string("");
 }
 
-void StatusNotifierTray::ShowState(const wxIcon& picture, const wxString& tooltip) {
-    wxImage image = wxBitmap(picture).ConvertToImage();
-    std::vector<unsigned char> newPixels = NetworkArgb(image);
+void StatusNotifierTray::ShowState(const wxIcon& picture, const wxString& tooltip,
+                                   TrayState state) {
+    std::vector<Pixmap> newPixmaps;
+    const wxImage image = wxBitmap(picture).ConvertToImage();
+    newPixmaps.push_back({image.GetWidth(), image.GetHeight(), NetworkArgb(image)});
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        if (size == image.GetWidth() && size == image.GetHeight()) continue;
+        newPixmaps.push_back({size, size, NetworkArgb(DrawTrayPicture(state, size).ConvertToImage())});
+    }
     const std::string newTooltip = ToUtf8(tooltip);
-    const bool iconChanged = newPixels != pixels;
+    const std::string newName = TrayIconName(state);
+    const bool iconChanged = newPixmaps.size() != pixmaps.size() || newName != iconName ||
+                             !std::equal(newPixmaps.begin(), newPixmaps.end(), pixmaps.begin(),
+                                         [](const Pixmap& a, const Pixmap& b) { return !(a != b); });
     const bool tooltipChanged = newTooltip != tooltipText;
-    pixels = std::move(newPixels);
-    width = image.GetWidth();
-    height = image.GetHeight();
+    pixmaps = std::move(newPixmaps);
+    iconName = newName;
     tooltipText = newTooltip;
     if (!shown) {
         shown = true;
@@ -348,30 +366,8 @@ std::vector<unsigned char> NetworkArgb(const wxImage& image) {
     return out;
 }
 
-std::unique_ptr<TrayIcon> MakeStatusNotifierTray(TrayListener& listener) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_error_free(error);
-        return nullptr;
-    }
-    // A session bus that goes away must not take the program with it.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    gboolean present = FALSE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &present);
-        g_variant_unref(reply);
-    } else {
-        g_error_free(error);
-    }
-    if (!present) {
-        g_object_unref(bus);
-        return nullptr;
-    }
+std::unique_ptr<StatusNotifierItem> MakeStatusNotifierItem(GDBusConnection* bus,
+                                                           TrayListener& listener) {
     auto item = std::make_unique<StatusNotifierTray>(bus, listener);
     if (!item->Exported()) return nullptr;
     return item;

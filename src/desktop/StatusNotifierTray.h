@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <gio/gio.h>
 #include <wx/image.h>
 
 #include "TrayIcon.h"
@@ -13,6 +14,15 @@
 // order, row by row; transparent where the image's alpha or mask says so.
 std::vector<unsigned char> NetworkArgb(const wxImage& image);
 
-// An item registered with the session bus's StatusNotifierWatcher, or none
-// when there is no session bus or no watcher on it.
-std::unique_ptr<TrayIcon> MakeStatusNotifierTray(TrayListener& listener);
+// The item, exported on the bus for the program's whole run once made.
+class StatusNotifierItem : public TrayIcon {
+public:
+    // A StatusNotifierWatcher came onto the bus (the item registers with it
+    // once it has a picture) or left it.
+    virtual void WatcherChanged(bool present) = 0;
+};
+
+// The item on bus (which it keeps a reference of), or none when it cannot
+// be exported there.
+std::unique_ptr<StatusNotifierItem> MakeStatusNotifierItem(GDBusConnection* bus,
+                                                           TrayListener& listener);

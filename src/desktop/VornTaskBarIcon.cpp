@@ -28,7 +28,7 @@ XEmbedTray::~XEmbedTray() {
     icon->Destroy();
 }
 
-void XEmbedTray::ShowState(const wxIcon& picture, const wxString& tooltip) {
+void XEmbedTray::ShowState(const wxIcon& picture, const wxString& tooltip, TrayState) {
     icon->SetIcon(picture, tooltip);
 }
 

@@ -32,7 +32,7 @@ public:
     explicit XEmbedTray(TrayListener& listener);
     ~XEmbedTray() override;
 
-    void ShowState(const wxIcon& picture, const wxString& tooltip) override;
+    void ShowState(const wxIcon& picture, const wxString& tooltip, TrayState state) override;
     void Remove() override;
     bool Visible() const override { return true; }
     wxString Describe() const override;

@@ -140,20 +140,26 @@ bool HasScheme(const std::string& address) {
     return true;
 }
 
-std::string ResolvedHref(const wxXmlNode* link, const std::string& documentAddress) {
-    const std::string href = ToUtf8(link->GetAttribute(wxT("href")));
-    if (HasScheme(href)) return href;
+}  // namespace
+
+std::string ResolveInDocument(const wxXmlNode* node, const std::string& documentAddress,
+                              const std::string& reference) {
+    if (HasScheme(reference)) return reference;
     std::vector<std::string> bases;  // innermost first
-    for (const wxXmlNode* n = link; n && n->GetType() == wxXML_ELEMENT_NODE; n = n->GetParent()) {
+    for (const wxXmlNode* n = node; n && n->GetType() == wxXML_ELEMENT_NODE; n = n->GetParent()) {
         wxString base;
         if (n->GetAttribute(wxT("xml:base"), &base)) bases.push_back(ToUtf8(base));
     }
     std::string base = documentAddress;
     for (auto it = bases.rbegin(); it != bases.rend(); ++it) base = ResolveAddress(base, *it);
-    return ResolveAddress(base, href);
+    return ResolveAddress(base, reference);
 }
 
-}  // namespace
+wxString ChildrenAsMarkup(const wxXmlNode* element) {
+    wxString out;
+    AppendMarkup(out, element->GetChildren());
+    return out;
+}
 
 bool IsAtomEntry(const wxXmlNode* node) {
     if (!node || node->GetType() != wxXML_ELEMENT_NODE) return false;
@@ -203,11 +209,15 @@ AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documen
             summary = c;
         } else if (local == wxT("content") && !content) {
             content = c;
+        } else if (local == wxT("id") && fields.id.empty()) {
+            fields.id = TextOf(c);
         }
     }
     if (!chosen) chosen = first;
-    fields.link = chosen ? ToWx(ResolvedHref(chosen, documentAddress)).Trim(true)
-                         : wxString(wxT("(no link)"));
+    if (chosen)
+        fields.link =
+            ToWx(ResolveInDocument(chosen, documentAddress, ToUtf8(chosen->GetAttribute(wxT("href")))))
+                .Trim(true);
     fields.title = title ? TextOf(title) : wxString(wxT("(no title)"));
     if (summary) fields.description = TextOf(summary);
     else if (content) fields.description = TextOf(content);

@@ -15,7 +15,8 @@ bool IsAtomEntry(const wxXmlNode* node);
 // trailing white space removed, and a missing field is "(no " + the name the
 // RSS walk uses + ")", so the archive reads the same for both formats.
 struct AtomEntryFields {
-    wxString link;         // the alternate link's href, resolved
+    wxString link;         // the alternate link's href, resolved; empty without one
+    wxString id;           // the entry's id, empty without one
     wxString title;        // html and xhtml markup arrives as text
     wxString description;  // summary, else content
     wxString creator;      // the entry's author names, else the feed's
@@ -24,6 +25,15 @@ struct AtomEntryFields {
 // Reads entry; relative links are resolved against xml:base and then
 // documentAddress (the address the document came from, after redirects).
 AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documentAddress);
+
+// Resolves reference, read at node, against the xml:base attributes of node
+// and its ancestors, then documentAddress.
+std::string ResolveInDocument(const wxXmlNode* node, const std::string& documentAddress,
+                              const std::string& reference);
+
+// The children of element written back as markup (text escaped, XHTML
+// elements without their prefix, no namespace declarations).
+wxString ChildrenAsMarkup(const wxXmlNode* element);
 
 // Resolves reference against base as a browser would; reference unchanged
 // when either cannot be read as an address.

@@ -1,6 +1,6 @@
-// Bringing a feed body into an encoding the XML parser reads: expat knows
-// UTF-8, UTF-16, ISO-8859-1 and US-ASCII; every other encoding that the C
-// library's iconv knows is converted to UTF-8 before the parse.
+// Bringing a feed body into UTF-8 for the XML parser: every encoding that
+// the C library's iconv knows is converted before the parse, its label read
+// as the WHATWG Encoding Standard says browsers read it.
 #pragma once
 
 #include <string>
@@ -10,27 +10,29 @@
 // when the document has no declaration or names none.
 std::string DeclaredEncoding(std::string_view body);
 
-// Whether expat reads this encoding itself (names compared without regard
-// to letter case).
-bool ParserReadsEncoding(std::string_view name);
+// The iconv name of the encoding an encoding label stands for by the WHATWG
+// Encoding Standard's table (white space around it and letter case do not
+// count); a label the table lacks is returned as it is, for iconv to try.
+std::string IconvNameOfLabel(std::string_view label);
 
 enum class BodyEncoding {
-    AsIs,       // expat reads the body as it is (or refuses it, as before)
+    AsIs,       // the body is valid UTF-8 and declares no other encoding
     Converted,  // utf8 holds the body in UTF-8; the parser must ignore the declaration
-    Unknown,    // neither expat nor iconv knows the encoding named
-    Invalid,    // the bytes are not text in the encoding named
+    Unknown,    // iconv knows no encoding by the label named
 };
 
 struct BodyConversion {
     BodyEncoding result = BodyEncoding::AsIs;
-    std::string encoding;  // the encoding that applied, for messages
+    std::string encoding;  // the label that applied, for messages
     std::string utf8;      // for Converted
 };
 
 // Decides how body is read. A byte-order mark wins, then the XML
 // declaration; a body without either is read as UTF-8 when it is valid
 // UTF-8, else in httpCharset (the charset of the response's Content-Type)
-// when there is one.
+// when there is one. Labels are read as browsers read them
+// (IconvNameOfLabel), and a byte sequence that is no character becomes
+// U+FFFD where it stands instead of costing the whole document.
 BodyConversion PrepareBodyForParser(std::string_view body, std::string_view httpCharset);
 
 // The charset parameter of a Content-Type header value, unquoted; empty when

@@ -2,9 +2,6 @@
 // one worker thread, results collected by id.
 #include "FeedFetcher.h"
 
-#include <wx/xml/xml.h>
-
-#include "FeedParse.h"
 
 FeedFetcher::FeedFetcher(const DownloadOptions& options, DownloadLimits limits)
     : downloads(options, limits) {}
@@ -20,8 +17,8 @@ FeedFetcher::~FeedFetcher() {
 }
 
 int FeedFetcher::Add(FeedFetchRequest request) {
-    const int id = downloads.Add(std::move(request.download));
-    names[id] = std::move(request.feedName);
+    const int id = downloads.Add(request.download);
+    requests[id] = std::move(request);
     return id;
 }
 
@@ -39,12 +36,12 @@ void FeedFetcher::Run(int waitMs) {
         fetch.download = downloads.Take(id);
         if (fetch.download.outcome != DownloadOutcome::Ok) {
             ready[id] = std::move(fetch);
-            names.erase(id);
+            requests.erase(id);
             continue;
         }
-        ParseJob job{id, std::move(fetch.download), std::move(names[id]),
+        ParseJob job{id, std::move(fetch.download), std::move(requests[id]),
                      traceWanted && traceWanted()};
-        names.erase(id);
+        requests.erase(id);
         std::lock_guard<std::mutex> hold(lock);
         if (!worker.joinable()) worker = std::thread(&FeedFetcher::Work, this);
         jobs.push_back(std::move(job));
@@ -68,18 +65,17 @@ void FeedFetcher::Work() {
 
         FeedFetch fetch;
         fetch.download = std::move(job.download);
-        {
-            wxXmlDocument document;
-            fetch.parsed = ParseFeedDocument(fetch.download.body, document, &fetch.parseError,
-                                             fetch.download.charset);
-            std::string().swap(fetch.download.body);
-            if (fetch.parsed) {
-                ItemWalkOptions options;
-                options.trace = job.trace;
-                options.documentAddress = fetch.download.address;
-                fetch.items = ExtractItems(document.GetRoot(), job.feedName, options);
-            }
-        }
+        ItemWalkOptions options;
+        options.trace = job.trace;
+        options.documentAddress = fetch.download.address;
+        options.feedAddress = job.request.download.address;
+        FeedDocument read = ReadFeedItems(fetch.download.body, fetch.download.charset,
+                                          job.request.feedName, options);
+        std::string().swap(fetch.download.body);
+        fetch.parsed = read.parsed;
+        fetch.parseError = std::move(read.error);
+        fetch.unknownEncoding = read.unknownEncoding;
+        fetch.items = std::move(read.found);
 
         hold.lock();
         parsed.emplace_back(job.id, std::move(fetch));

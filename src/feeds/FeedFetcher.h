@@ -8,17 +8,16 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include <wx/string.h>
-
-#include "FeedDownload.h"
-#include "RssItems.h"
+#include "Downloads.h"
+#include "FeedItems.h"
 
 struct FeedFetchRequest {
     DownloadRequest download;
-    wxString feedName;  // tags the titles of the feed's items
+    std::string feedName;  // tags the titles of the feed's items
 };
 
 struct FeedFetch {
@@ -26,7 +25,8 @@ struct FeedFetch {
     // For an Ok download: whether the body was a document, why not, and what
     // the walk found in it.
     bool parsed = false;
-    wxString parseError;
+    std::string parseError;
+    bool unknownEncoding = false;  // why it was no document: its encoding is unknown
     FeedItems items;
 };
 
@@ -54,13 +54,13 @@ private:
     struct ParseJob {
         int id;
         DownloadResult download;
-        wxString feedName;
+        FeedFetchRequest request;
         bool trace;
     };
     void Work();
 
     Downloads downloads;
-    std::map<int, wxString> names;
+    std::map<int, FeedFetchRequest> requests;  // by id, until downloaded
     std::map<int, FeedFetch> ready;
 
     std::mutex lock;  // guards jobs, parsed and stopping

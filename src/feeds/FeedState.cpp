@@ -6,30 +6,31 @@
 #include <set>
 #include <sstream>
 
+#include "TextLines.h"
 #include "standalones.h"
 
 namespace {
 
 const char kHeader[] =
-    "# Quillane feed state: address, ETag, Last-Modified, not before (Unix time); "
-    "tab-separated\n";
+    "# Quillane feed state: address, ETag, Last-Modified, not before, last success, last "
+    "items, failing since, failed at (Unix times), failures, gone, reason; tab-separated\n";
+
+// A reason goes on one line of the file, within its field.
+std::string CleanReason(std::string reason) {
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (reason.size() > 500) reason.resize(500);
+    return reason;
+}
+
+std::string TimeField(int64_t when) { return when > 0 ? std::to_string(when) : std::string(); }
 
 // No tab or line break could be written back, and no other control byte or
 // broken UTF-8 belongs in an address or a header value: such a line is damage.
 bool IsCleanField(std::string_view field) {
-    for (size_t i = 0; i < field.size();) {
-        const unsigned char c = static_cast<unsigned char>(field[i]);
-        if (c < 0x20 || c == 0x7F) return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        const size_t n = DecodeUtf8(field, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
+    for (char c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return IsValidUtf8(field);
 }
 
 bool ParseTime(std::string_view text, int64_t& when) {
@@ -58,7 +59,8 @@ int64_t FeedStates::NotBefore(std::string_view address) const {
 void FeedStates::Store(std::string_view address, const FeedStateRecord& record) {
     if (address.empty() || !IsCleanField(address)) return;
     auto it = records.find(address);
-    const bool empty = record.validators.empty() && record.notBefore == 0;
+    const bool empty =
+        record.validators.empty() && record.notBefore == 0 && record.health == FeedHealth();
     if (it == records.end()) {
         if (empty) return;
         records.emplace(std::string(address), record);
@@ -88,6 +90,69 @@ void FeedStates::SetNotBefore(std::string_view address, int64_t when) {
     Store(address, record);
 }
 
+FeedHealth FeedStates::HealthOf(std::string_view address) const {
+    auto it = records.find(address);
+    return it == records.end() ? FeedHealth() : it->second.health;
+}
+
+void FeedStates::Succeeded(std::string_view address, int64_t now, bool newItems) {
+    FeedStateRecord record;
+    if (auto it = records.find(address); it != records.end()) record = it->second;
+    FeedHealth& h = record.health;
+    h.lastSuccess = now;
+    if (newItems) h.lastItems = now;
+    h.failingSince = h.failedAt = 0;
+    h.failures = 0;
+    h.gone = false;
+    h.reason.clear();
+    Store(address, record);
+}
+
+void FeedStates::Failed(std::string_view address, int64_t now, const std::string& reason,
+                        bool gone) {
+    FeedStateRecord record;
+    if (auto it = records.find(address); it != records.end()) record = it->second;
+    FeedHealth& h = record.health;
+    if (h.failingSince == 0) h.failingSince = now;
+    h.failedAt = now;
+    ++h.failures;
+    h.gone = gone;
+    h.reason = CleanReason(reason);
+    Store(address, record);
+}
+
+void FeedStates::Rebase(int64_t now) {
+    for (auto& [address, r] : records) {
+        FeedHealth& h = r.health;
+        const int64_t latest = std::max({h.failedAt, h.lastSuccess, h.lastItems});
+        if (latest > now) {
+            const int64_t back = latest - now;
+            auto shift = [back](int64_t& t) {
+                if (t > 0) t = std::max<int64_t>(t - back, 1);
+            };
+            shift(h.failedAt);
+            shift(h.failingSince);
+            shift(h.lastSuccess);
+            shift(h.lastItems);
+            shift(r.notBefore);
+            changed = true;
+        }
+        // Earlier versions kept any wait a server asked for.
+        if (r.notBefore > now + kMaxRetryAfterSeconds) {
+            r.notBefore = now + kMaxRetryAfterSeconds;
+            changed = true;
+        }
+    }
+}
+
+int64_t NextRetry(const FeedHealth& h, int64_t notBefore) {
+    if (h.gone || h.failures <= 0 || h.failedAt - h.failingSince >= kRetryForSeconds) return 0;
+    int64_t wait = kFirstRetrySeconds;
+    for (int i = 1; i < h.failures && wait < kRegularPassSeconds; ++i) wait *= 2;
+    wait = std::min(wait, kRegularPassSeconds);
+    return std::max(h.failedAt + wait, notBefore);
+}
+
 void FeedStates::Move(const std::string& from, const std::string& to) {
     auto it = records.find(from);
     if (it == records.end() || from == to) return;
@@ -112,9 +177,12 @@ void FeedStates::KeepOnly(const std::vector<std::string>& addresses) {
 std::string FeedStates::Serialise() const {
     std::string out = kHeader;
     for (const auto& [address, r] : records) {
-        out += address + '\t' + r.validators.etag + '\t' + r.validators.lastModified + '\t';
-        if (r.notBefore > 0) out += std::to_string(r.notBefore);
-        out += '\n';
+        const FeedHealth& h = r.health;
+        out += address + '\t' + r.validators.etag + '\t' + r.validators.lastModified + '\t' +
+               TimeField(r.notBefore) + '\t' + TimeField(h.lastSuccess) + '\t' +
+               TimeField(h.lastItems) + '\t' + TimeField(h.failingSince) + '\t' +
+               TimeField(h.failedAt) + '\t' + (h.failures > 0 ? std::to_string(h.failures) : "") +
+               '\t' + (h.gone ? "gone" : "") + '\t' + h.reason + '\n';
     }
     return out;
 }
@@ -134,11 +202,23 @@ FeedStates FeedStates::Parse(std::string_view bytes) {
             if (tab == std::string_view::npos) break;
             start = tab + 1;
         }
-        if (fields.size() != 4 || fields[0].empty()) continue;
+        if ((fields.size() != 4 && fields.size() != 11) || fields[0].empty()) continue;
         bool clean = true;
         for (std::string_view f : fields) clean = clean && IsCleanField(f);
         FeedStateRecord record;
         if (!clean || !ParseTime(fields[3], record.notBefore)) continue;
+        if (fields.size() == 11) {
+            FeedHealth& h = record.health;
+            int64_t failures = 0;
+            if (!ParseTime(fields[4], h.lastSuccess) || !ParseTime(fields[5], h.lastItems) ||
+                !ParseTime(fields[6], h.failingSince) || !ParseTime(fields[7], h.failedAt) ||
+                !ParseTime(fields[8], failures) || failures > 1000000 ||
+                (fields[9] != "gone" && !fields[9].empty()))
+                continue;
+            h.failures = static_cast<int>(failures);
+            h.gone = fields[9] == "gone";
+            h.reason = std::string(fields[10]);
+        }
         record.validators.etag = std::string(fields[1]);
         record.validators.lastModified = std::string(fields[2]);
         const std::string address(fields[0]);

@@ -7,7 +7,7 @@
 #include <expat.h>
 
 #include "AddressText.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedEncoding.h"
 #include "FeedParse.h"
 #include "standalones.h"
@@ -35,9 +35,7 @@ void AppendAttribute(std::string& out, std::string_view text) {
 
 bool NameIs(const XML_Char* name, const char* wanted) {
     for (; *name && *wanted; ++name, ++wanted) {
-        const char a = (*name >= 'A' && *name <= 'Z') ? static_cast<char>(*name + 32) : *name;
-        const char b = (*wanted >= 'A' && *wanted <= 'Z') ? static_cast<char>(*wanted + 32) : *wanted;
-        if (a != b) return false;
+        if (AsciiLower(*name) != AsciiLower(*wanted)) return false;
     }
     return *name == 0 && *wanted == 0;
 }
@@ -132,10 +130,6 @@ OpmlRead ReadOpml(std::string_view bytes) {
     const BodyConversion conversion = PrepareBodyForParser(bytes, {});
     if (conversion.result == BodyEncoding::Unknown) {
         result.error = "its encoding '" + conversion.encoding + "' is unknown";
-        return result;
-    }
-    if (conversion.result == BodyEncoding::Invalid) {
-        result.error = "it is no valid " + conversion.encoding + " text";
         return result;
     }
     const bool converted = conversion.result == BodyEncoding::Converted;

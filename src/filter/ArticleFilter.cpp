@@ -6,19 +6,13 @@ bool operator==(const FilterSettings& a, const FilterSettings& b) {
            a.include == b.include && a.reject == b.reject;
 }
 
-void AppendSearchText(std::string& out, const Article& article, const FilterSettings& settings) {
-    if (settings.title) {
-        out.push_back('|');
-        AppendFolded(out, article.title);
-    }
-    if (settings.description) {
-        out.push_back('|');
-        AppendFolded(out, article.description);
-    }
-    if (settings.creator) {
-        out.push_back('|');
-        AppendFolded(out, article.creator);
-    }
+size_t SearchedFields(const Article& article, const FilterSettings& settings,
+                      std::string_view (&fields)[3]) {
+    size_t count = 0;
+    if (settings.title) fields[count++] = article.title;
+    if (settings.description) fields[count++] = article.description;
+    if (settings.creator) fields[count++] = article.creator;
+    return count;
 }
 
 ArticleMatcher::ArticleMatcher(const FilterSettings& settings_)
@@ -26,16 +20,14 @@ ArticleMatcher::ArticleMatcher(const FilterSettings& settings_)
       include(settings.include),
       reject(settings.reject),
       rejecting(!settings.reject.empty()),
-      needText(!include.IsEmpty() || rejecting) {}
+      needFields(!include.IsEmpty() || rejecting) {}
 
-bool ArticleMatcher::Shows(const Article& article) {
+bool ArticleMatcher::Shows(const Article& article) const {
     // The expressions have no side effects, so skipping disabled articles
     // first changes nothing but the time taken.
     if (article.state != "enabled") return false;
-    if (needText) {
-        text.clear();
-        AppendSearchText(text, article, settings);
-    }
-    if (!include.Matches(text)) return false;
-    return !(rejecting && reject.Matches(text));
+    std::string_view fields[3];
+    const size_t count = needFields ? SearchedFields(article, settings, fields) : 0;
+    if (!include.Matches(fields, count)) return false;
+    return !(rejecting && reject.Matches(fields, count));
 }

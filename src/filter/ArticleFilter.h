@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Article.h"
 #include "FilterExpression.h"
@@ -18,9 +19,10 @@ struct FilterSettings {
 bool operator==(const FilterSettings& a, const FilterSettings& b);
 inline bool operator!=(const FilterSettings& a, const FilterSettings& b) { return !(a == b); }
 
-// Appends the folded search text of article to out: "|" and the field for
-// each field searched, in the order title, description, creator.
-void AppendSearchText(std::string& out, const Article& article, const FilterSettings& settings);
+// The fields of article that are searched, in the order title, description,
+// creator; returns how many. The search text is "|" before each of them.
+size_t SearchedFields(const Article& article, const FilterSettings& settings,
+                      std::string_view (&fields)[3]);
 
 // The rule of one FilterSettings, parsed once and then asked of many articles.
 class ArticleMatcher {
@@ -29,7 +31,8 @@ public:
 
     // Whether article is enabled, satisfies the include expression and, when
     // the reject expression is not empty, does not satisfy it.
-    bool Shows(const Article& article);
+    bool Shows(const Article& article) const;
+    const FilterExpression& Include() const { return include; }
 
 private:
     FilterSettings settings;
@@ -38,6 +41,5 @@ private:
     // The empty reject expression is never evaluated: evaluated, it would
     // match everything.
     bool rejecting;
-    bool needText;
-    std::string text;  // one buffer for every article
+    bool needFields;
 };

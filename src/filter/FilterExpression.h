@@ -2,6 +2,8 @@
 // alternative, matched as case-folded substrings of an article's search text.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,32 +14,70 @@
 void AppendFolded(std::string& out, std::string_view utf8);
 std::string Folded(std::string_view utf8);
 
-// One expression, parsed once and then evaluated against many texts.
+// One expression, parsed once and then evaluated against many texts. The
+// texts are searched as they are, not folded first: a term is looked for
+// with ASCII letters compared without case, and a text is folded in full
+// only where it holds a character that folding changes into one of the
+// term's characters (such as "Ö" for "ö", or the Kelvin sign for "k").
+// The answers are those of searching the folded term in the folded text.
 class FilterExpression {
 public:
     explicit FilterExpression(std::string_view expression);
 
-    // The number of satisfied alternatives in foldedText, which must already
-    // have gone through AppendFolded. The empty expression gives 1; one that
-    // is blank gives 0.
-    int Count(std::string_view foldedText) const;
+    // The number of satisfied alternatives in text. The empty expression
+    // gives 1; one that is blank gives 0.
+    int Count(std::string_view text) const;
 
-    // Whether Count would be above 0, found without counting further.
-    bool Matches(std::string_view foldedText) const { return CountUpTo(foldedText, 1) > 0; }
+    // Whether some alternative is satisfied by the text made of fields, each
+    // behind a "|" of its own: no term holds a "|", so none spans two fields.
+    bool Matches(const std::string_view* fields, size_t count) const;
 
     // True for the expression "" (not for a blank one).
     bool IsEmpty() const { return empty; }
 
+    // Whether every text this expression matches is also matched by older:
+    // each of this expression's alternatives holds, for every term of some
+    // alternative of older, a term that contains it.
+    bool Narrows(const FilterExpression& older) const;
+
+    // A term and what searching unfolded text for it needs.
+    struct Term {
+        std::string folded;
+        // Per byte of folded: 0x20 where it is a letter a to z, so that a
+        // byte of the text ORed with it compares without case.
+        std::string caseBits;
+        // Whether the term is valid UTF-8 of characters folding leaves as
+        // they are; otherwise every text is folded before it is searched.
+        bool inPlace = false;
+        // The term's ASCII characters (bits) and its other characters: a
+        // character of the text that folds into one of them needs folding.
+        uint64_t ascii[2] = {0, 0};
+        std::vector<char32_t> wide;
+        // The same question answered ahead for the first 64Ki code points
+        // (bits), and the lead bytes of the characters it may concern, so
+        // that most characters of a text are passed over at one look.
+        std::vector<uint64_t> foldsInto;
+        std::array<bool, 256> leads{};
+        // Up to four of those lead bytes below 0xF0, repeated to fill, with
+        // the range of the second bytes that follow them in those
+        // characters, for comparing sixteen bytes at once; none when there
+        // are more.
+        std::array<unsigned char, 4> fewLeads{};
+        std::array<unsigned char, 4> fewLow{};
+        std::array<unsigned char, 4> fewHigh{};
+        bool hasFewLeads = false;
+    };
+
 private:
     // The satisfied alternatives, counted until there are enough.
-    int CountUpTo(std::string_view foldedText, int enough) const;
+    int CountUpTo(const std::string_view* fields, size_t count, int enough) const;
 
     bool empty;
     // The terms of all alternatives in order; alternative k holds the terms
     // from ends[k-1] (or 0) up to ends[k].
-    std::vector<std::string> terms;
+    std::vector<Term> terms;
     std::vector<size_t> ends;
 };
 
-// Evaluates expression against text in one go, folding both.
+// Evaluates expression against text in one go.
 int EvaluateFilter(std::string_view text, std::string_view expression);

@@ -8,11 +8,31 @@ LiveFilter::LiveFilter(const ArticleList& archive_) : archive(archive_) {}
 bool LiveFilter::Update(const FilterSettings& wanted) {
     // Fewer records than accounted for means a change nobody reported: the
     // rows could point past the end.
-    if (stale || wanted != settings || archive.GetCount() < known) {
+    if (stale || !matcher || archive.GetCount() < known) {
         Refilter(wanted);
         return true;
     }
-    return Appended();
+    if (wanted == settings) return Appended();
+    FilterSettings older = settings;
+    older.include = wanted.include;
+    if (older == wanted && FilterExpression(wanted.include).Narrows(matcher->Include())) {
+        Refine(wanted);
+        return true;
+    }
+    Refilter(wanted);
+    return true;
+}
+
+void LiveFilter::Refine(const FilterSettings& wanted) {
+    // Only an include expression that narrows the last one changed: every
+    // article it shows is among the rows already.
+    settings = wanted;
+    matcher = std::make_unique<ArticleMatcher>(settings);
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [this](int p) { return !matcher->Shows(archive[p]); }),
+                    positions.end());
+    Appended();
+    ++generation;
 }
 
 void LiveFilter::Refilter(const FilterSettings& wanted) {

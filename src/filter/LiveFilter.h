@@ -27,8 +27,10 @@ public:
 
     // Brings the rows up to date with settings: a full filter when they
     // differ from the last ones, after Invalidate, or when the archive lost
-    // records it was not told about; otherwise only the records appended
-    // since are filtered. Returns whether the rows may have changed.
+    // records it was not told about; only the rows when nothing but the
+    // include expression changed and it narrows the last one; otherwise only
+    // the records appended since are filtered. Returns whether the rows may
+    // have changed.
     bool Update(const FilterSettings& settings);
     // Filters the whole archive again.
     void Refilter(const FilterSettings& settings);
@@ -52,6 +54,9 @@ public:
     const FilterSettings& Settings() const { return settings; }
 
 private:
+    // Filters the rows, then the records appended since.
+    void Refine(const FilterSettings& settings);
+
     const ArticleList& archive;
     FilterSettings settings;
     std::unique_ptr<ArticleMatcher> matcher;

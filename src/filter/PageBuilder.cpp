@@ -18,7 +18,6 @@ const std::string_view kInlineTags[] = {"b", "big", "cite", "code", "del", "em",
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 struct Tag {
     std::string name;  // lower-case

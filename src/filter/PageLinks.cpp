@@ -38,8 +38,7 @@ bool IsDesktopTarget(std::string_view target) {
     const size_t colon = target.find(':');
     if (colon == std::string_view::npos) return false;
     std::string scheme;
-    for (char c : target.substr(0, colon))
-        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    for (char c : target.substr(0, colon)) scheme.push_back(AsciiLower(c));
     return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
 }
 

@@ -5,12 +5,16 @@
 
 ArchiveWriter::~ArchiveWriter() { Finish(); }
 
-void ArchiveWriter::Start(ArticleList::WholeSave save, std::function<void()> ended) {
+std::optional<ArchiveWriter::WriteId> ArchiveWriter::Start(ArticleList::WholeSave save,
+                                                           std::function<void(WriteId)> ended) {
+    if (Busy()) return std::nullopt;
     job = std::move(save);
-    worker = std::thread([this, ended = std::move(ended)] {
+    const WriteId id = ++current;
+    worker = std::thread([this, id, ended = std::move(ended)] {
         job.Write();
-        if (ended) ended();
+        if (ended) ended(id);
     });
+    return id;
 }
 
 std::optional<ArticleList::WholeSave> ArchiveWriter::Finish() {
@@ -19,4 +23,9 @@ std::optional<ArticleList::WholeSave> ArchiveWriter::Finish() {
     ArticleList::WholeSave done = std::move(job);
     job = ArticleList::WholeSave();
     return done;
+}
+
+std::optional<ArticleList::WholeSave> ArchiveWriter::Finish(WriteId id) {
+    if (id != current) return std::nullopt;
+    return Finish();
 }

@@ -11,9 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <wx/string.h>
-
 #include "SafeFile.h"
+#include "TextBlocks.h"
 
 // The fields are views of UTF-8 bytes exactly as they stand in the list
 // file, held by the ArticleList the record belongs to: a record is valid
@@ -29,37 +28,12 @@ public:
     Article(std::string_view link, std::string_view title, std::string_view description,
             std::string_view creator, std::string_view state)
         : link(link), title(title), description(description), creator(creator), state(state) {}
-    virtual ~Article() = default;
-    Article(const Article&) = default;
-    Article(Article&&) noexcept = default;
-    Article& operator=(const Article&) = default;
-    Article& operator=(Article&&) noexcept = default;
 
     std::string_view link;
     std::string_view title;
     std::string_view description;
     std::string_view creator;
     std::string_view state;
-};
-
-// The bytes a list's records point into: the blocks a file was read into
-// and the blocks that appended fields are copied to. A block never moves or
-// shrinks while it is held; all of them go together. They are shared, so
-// that a whole save written on another thread keeps the bytes it reads.
-class TextBlocks {
-public:
-    // A copy of text in the blocks.
-    std::string_view Copy(std::string_view text);
-    // A fresh block of size bytes, for a file to be read into.
-    char* NewBlock(size_t size);
-    void Clear();
-    const std::vector<std::shared_ptr<char[]>>& Shared() const { return blocks; }
-
-private:
-    std::vector<std::shared_ptr<char[]>> blocks;
-    char* spare = nullptr;  // the unused end of the last block Copy filled
-    size_t spareBytes = 0;
-    size_t nextSize = 4096;  // grows to kMaxCopyBlock as a list grows
 };
 
 enum class LoadStatus {
@@ -108,17 +82,17 @@ private:
 class ArticleList {
 public:
     ArticleList() = default;
-    virtual ~ArticleList() = default;
     // A copy owns copies of the bytes: saving sanitises fields in place.
     ArticleList(const ArticleList& other);
     ArticleList& operator=(const ArticleList& other);
-    ArticleList(ArticleList&&) = default;
-    ArticleList& operator=(ArticleList&&) = default;
+    // A list moved from is empty, as a new list is.
+    ArticleList(ArticleList&& other) noexcept;
+    ArticleList& operator=(ArticleList&& other) noexcept;
 
     // The fields are copied into the list.
     void Append(std::string_view link, std::string_view title, std::string_view description,
                 std::string_view creator, std::string_view state);
-    int GetCount() const { return static_cast<int>(articles.size() - start); }
+    int GetCount() const { return static_cast<int>(articles.size() - liveFrom); }
     int Find(std::string_view link) const;
     int Disable(std::string_view link);
     int Enable(std::string_view link);
@@ -126,15 +100,16 @@ public:
     void RemoveItem(int index);
     void TrimOldArticles(int limit);
     void Clear();
-    void Reserve(size_t count) { articles.reserve(start + count); }
+    void Reserve(size_t count) { articles.reserve(liveFrom + count); }
 
     // Reads and writes the list file ("link|title|description|creator|state",
-    // or "link|title" for feed records). See Article.cpp. Save appends the
-    // records added since the last load or save when the file is still the
-    // one then read or written and none of its records changed; otherwise
-    // it replaces the file, only once the whole new file is on disk.
-    LoadResult Load(wxString path, LastLine lastLine = LastLine::Keep);
-    FileResult Save(wxString path);
+    // or "link|title" for feed records). See ListFileLoad.cpp and
+    // ListFileSave.cpp. Save appends the records added since the last load
+    // or save when the file is still the one then read or written and none
+    // of its records changed; otherwise it replaces the file, only once the
+    // whole new file is on disk.
+    LoadResult Load(const std::string& path, LastLine lastLine = LastLine::Keep);
+    FileResult Save(const std::string& path);
     // Sanitises record index in place and writes its line, as Save does for
     // each record. Returns whether its link changed.
     bool WriteRecord(int index, AtomicFileWriter& out);
@@ -160,53 +135,63 @@ public:
         // records for the next copy.
         void Write();
     };
-    std::optional<FileResult> SaveByAppending(const wxString& path);
-    WholeSave TakeWholeSave(const wxString& path);
+    std::optional<FileResult> SaveByAppending(const std::string& path);
+    WholeSave TakeWholeSave(const std::string& path);
     void WholeSaveDone(WholeSave save);
     // Builds the link index and the memory a whole save copies into, so
     // that neither holds up the first merge or save of a large archive (for
     // a million records, each takes hundreds of milliseconds): for the
     // archive, at start-up.
-    void Prepare();
+    void PrepareForWholeSaves();
 
-    const Article& operator[](int index) const { return articles[start + index]; }
+    const Article& operator[](int index) const { return articles[liveFrom + static_cast<size_t>(index)]; }
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
     // State is the one field other code changes in place (recall, the page);
     // it is not part of the index.
     void SetState(int index, std::string_view state);
+    // The bytes of text the list holds for its records, live or not.
+    size_t BytesHeld() const { return text.Held(); }
 
 private:
     struct IndexEntry {
-        uint64_t first;  // absolute position of the first record with this link
+        uint64_t first;  // position of the first record with this link
         uint32_t count;  // records with this link
     };
 
-    // Appends a record whose fields already point into blocks.
+    void Swap(ArticleList& other) noexcept;
+    // Appends a record whose fields already point into text.
     void AppendViews(const Article& record);
-    std::string_view Keep(std::string_view text);
+    // field as the list holds it: a shared constant or a copy in text.
+    std::string_view Stored(std::string_view field);
     bool LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved, size_t& tornBytes);
     void EnsureIndex() const;
     void DropIndex() const;
     int SetStateOf(std::string_view link, std::string_view state);
     // Record index (live position) changed or went: the file's copy of it is stale.
     void Touched(size_t index) {
-        if (index < savedCount) rewrite = true;
+        if (index < savedCount) wholeSaveNeeded = true;
         ++changes;
     }
+    // Once the records use less than half of the text held, copies them
+    // into fresh blocks and lets the old ones go.
+    void ReclaimText();
     FileResult SaveWhole(const std::string& path);
-    static void WriteLine(const Article& a, std::string& out);
-    std::ptrdiff_t Live() const { return static_cast<std::ptrdiff_t>(start); }
+    std::ptrdiff_t Live() const { return static_cast<std::ptrdiff_t>(liveFrom); }
 
-    // The records are articles[start] onwards. A trim at the limit drops one
-    // record per merged item: it only empties the dropped records and
-    // advances start, and the dead prefix is erased once it is half the
-    // vector, so trimming costs O(1) per record instead of moving them all.
+    // The records are articles[liveFrom] onwards. A trim at the limit drops
+    // one record per merged item: it only advances liveFrom, and the dead
+    // records before it are erased once they are half the vector (or the
+    // text is reclaimed), so trimming costs O(1) per record instead of
+    // moving them all. Their text goes at the next ReclaimText.
     std::vector<Article> articles;
     TextBlocks text;
-    size_t start = 0;
-    // Absolute position of the first live record: records trimmed from the
-    // front only advance it, so the positions in the index stay valid.
-    uint64_t front = 0;
+    size_t liveFrom = 0;
+    // The bytes of text the live records' fields use (shared constants aside).
+    size_t liveBytes = 0;
+    // A record's position counts every record ever appended before it since
+    // the list was last emptied: trimming from the front leaves the
+    // positions of the rest, and so the index, as they are.
+    uint64_t firstPosition = 0;  // of articles[liveFrom]
     mutable bool indexed = false;
     // Keyed by views of the first record's link: a link sanitised in place
     // changes its bytes, so that drops the index.
@@ -214,12 +199,12 @@ private:
 
     // The file at savedPath, while its identity is still savedIdentity,
     // holds the first savedCount live records exactly as a whole save would
-    // write them, and nothing else, unless rewrite says a change since
-    // (or a load of a file not in that form) needs the whole file written.
+    // write them, and nothing else, unless wholeSaveNeeded says a change
+    // since (or a load of a file not in that form) needs the whole file written.
     std::string savedPath;
     FileIdentity savedIdentity;
     size_t savedCount = 0;
-    bool rewrite = true;
+    bool wholeSaveNeeded = true;
     // The first cleanCount live records hold no byte a save must sanitise
     // (all records loaded as plain UTF-8, and all a save wrote), so a whole
     // save taken for another thread only scans the rest.

@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,12 +33,29 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t NewFileMode() {
-    // umask can only be read by setting it; the program has one thread that
-    // creates files, so putting it straight back is safe.
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Past a file-size limit a write raises SIGXFSZ, whose default action ends
+// the process mid-save. Ignored, the write fails with EFBIG instead and the
+// save reports it as it reports a full disk. A handler someone set stays.
+void WriteErrorsInsteadOfFileSizeSignal() {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        signal(SIGXFSZ, SIG_IGN);
+}
+
+// Creates the file named pattern with its last six characters replaced by
+// random letters and digits, as mkostemp does, but with mode (less the umask
+// or the folder's default access list, as for any new file).
+int CreateTemporaryFile(std::string& pattern, mode_t mode) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t at = pattern.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        for (size_t i = 0; i < 6; ++i) pattern[at + i] = kLetters[random[i] % 62];
+        const int fd = open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 // The rename is only durable once the directory entry is on disk too.
@@ -92,6 +111,7 @@ FileIdentity IdentityOf(int fd) {
 
 AppendResult AppendToFile(const std::string& path, std::string_view bytes,
                           const FileIdentity& expected) {
+    WriteErrorsInsteadOfFileSizeSignal();
     AppendResult out;
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return out;  // the whole-file path says why, in its own words
@@ -158,6 +178,7 @@ void AtomicFileWriter::Discard() {
 }
 
 bool AtomicFileWriter::Open() {
+    WriteErrorsInsteadOfFileSizeSignal();
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Replace the file the link points to, not the link itself.
@@ -178,8 +199,12 @@ bool AtomicFileWriter::Open() {
         Fail("the file is read-only", errno);
         return false;
     }
+    // A new file gets the mode any new file gets; a replaced one keeps its
+    // own (set again at Commit, past the umask). Never by changing the
+    // umask: other threads create files meanwhile.
+    const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
     std::string pattern = DirectoryOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    fd = CreateTemporaryFile(pattern, mode);
     if (fd < 0) {
         Fail("cannot create a temporary file in " + Quoted(DirectoryOf(target)), errno);
         return false;
@@ -236,9 +261,8 @@ void AtomicFileWriter::Write(std::string_view bytes) {
 FileResult AtomicFileWriter::Commit() {
     if (fd >= 0 && failure.empty() && Flush()) {
         struct stat st;
-        const mode_t mode =
-            stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-        if (fchmod(fd, mode) != 0) Fail("setting the permissions of " + Quoted(tempPath), errno);
+        if (stat(target.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0)
+            Fail("setting the permissions of " + Quoted(tempPath), errno);
         else if (fsync(fd) != 0) Fail("syncing " + Quoted(tempPath) + " to disk failed", errno);
         else written = IdentityOf(fd);
     }
@@ -346,7 +370,7 @@ std::optional<std::string> DanglingLinkTarget(const std::string& path) {
 }
 
 bool IsTemporaryFileOf(std::string_view name, std::string_view baseName) {
-    // mkostemp's "XXXXXX": six of [A-Za-z0-9].
+    // CreateTemporaryFile's six of [A-Za-z0-9].
     constexpr size_t kRandom = 6;
     if (name.size() != baseName.size() + 2 + kRandom) return false;
     if (name[0] != '.' || name.substr(1, baseName.size()) != baseName ||

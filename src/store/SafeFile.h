@@ -40,9 +40,12 @@ FileIdentity IdentityOf(int fd);
 
 // Streams the new contents of one file. Nothing is visible at the path until
 // Commit succeeds; a writer destroyed without a successful Commit removes its
-// temporary file. A new file gets the usual permissions (0666 less the umask),
-// a replaced file keeps its mode, and a symbolic link is written through. A
-// symbolic link whose target is missing is refused, never replaced.
+// temporary file. A new file gets the usual permissions (0666 less the umask,
+// or what the folder's default access list gives), a replaced file keeps its
+// mode, and a symbolic link is written through. A symbolic link whose target
+// is missing is refused, never replaced. Writes past a file-size limit fail
+// (EFBIG) instead of ending the process: the store ignores SIGXFSZ unless the
+// program handles it.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -94,8 +97,9 @@ struct AppendResult {
 };
 
 // Appends bytes to the file at path and syncs them, only when the file is
-// still the one identified by expected. A failed write cuts the file back to
-// its previous length, so no partial line stays behind.
+// still the one identified by expected. A failed write (a full disk, a
+// file-size limit) cuts the file back to its previous length, so no partial
+// line stays behind.
 AppendResult AppendToFile(const std::string& path, std::string_view bytes,
                           const FileIdentity& expected);
 

@@ -66,10 +66,12 @@ public:
         pending.append(data.substr(start));
     }
 
-    // Returns the length of the unfinished last line, passed on unless dropped.
-    size_t Finish(bool dropUnfinished) {
+    // Passes on the unfinished last line unless isComplete says it is not
+    // whole; gives its length, and whether it was dropped.
+    size_t Finish(bool (*isComplete)(std::string_view), bool& dropped) {
         const size_t unfinished = pending.size();
-        if (unfinished && !dropUnfinished) onLine(pending);
+        dropped = unfinished && isComplete && !isComplete(pending);
+        if (unfinished && !dropped) onLine(pending);
         pending.clear();
         return unfinished;
     }
@@ -197,7 +199,9 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
         lines.Feed(std::string_view(utf8.data(), utf8.length()));
     }
     ReadResult result{ReadStatus::Read, {}};
-    result.unterminatedBytes = lines.Finish(options.dropUnterminatedLastLine);
+    bool dropped = false;
+    result.unterminatedBytes = lines.Finish(options.isCompleteLastLine, dropped);
+    if (dropped) result.droppedBytes = result.unterminatedBytes;
     result.plain = !wide && !converted && !lines.SawCR() && result.unterminatedBytes == 0;
     return result;
 }

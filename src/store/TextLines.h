@@ -19,14 +19,17 @@ struct ReadResult {
     // stand: no byte-order mark, no conversion, no Latin-1 line.
     bool plain = true;
     // The length of a last line without a line end (0 when the file ends
-    // with one).
+    // with one), and of the same line when it was not passed on.
     size_t unterminatedBytes = 0;
+    size_t droppedBytes = 0;
 };
 
 struct ReadOptions {
-    // A last line without a line end is not passed on: in a file that is
-    // only ever appended to in whole lines, it is what an interrupted write left.
-    bool dropUnterminatedLastLine = false;
+    // When set, a last line without a line end is passed on only when this
+    // says it is whole: in a file that is only ever appended to in whole
+    // lines, anything else is what an interrupted write left. It gets the
+    // line's bytes as they stand in the file (or converted from UTF-16/32).
+    bool (*isCompleteLastLine)(std::string_view line) = nullptr;
 };
 
 // Calls onLine for every line of the file, in order, without its line end,

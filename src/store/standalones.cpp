@@ -6,38 +6,37 @@
 #include <wx/textbuf.h>
 
 wxArrayString SplitString(wxString text, wxString separators) {
-    wxArrayString parts;
-    size_t end = text.length();
-    while (end > 0 && separators.Find(text[end - 1]) != wxNOT_FOUND) --end;
-    if (end == 0) {
-        if (!text.empty()) parts.Add(wxString());
-        return parts;
-    }
-    size_t start = 0;
-    for (size_t i = 0; i < end; ++i) {
-        if (separators.Find(text[i]) != wxNOT_FOUND) {
-            parts.Add(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.Add(text.substr(start, end - start));
-    return parts;
+    const std::string bytes = ToUtf8(text);
+    std::vector<std::string_view> parts;
+    SplitFields(bytes, ToUtf8(separators), parts);
+    wxArrayString pieces;
+    for (std::string_view part : parts) pieces.Add(ToWx(part));
+    return pieces;
 }
 
-void SplitFields(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+void SplitFields(std::string_view text, std::string_view separators,
+                 std::vector<std::string_view>& parts) {
     parts.clear();
+    const auto isSeparator = [&](char c) { return separators.find(c) != std::string_view::npos; };
     size_t end = text.size();
-    while (end > 0 && text[end - 1] == separator) --end;
+    while (end > 0 && isSeparator(text[end - 1])) --end;
     if (end == 0) {
         if (!text.empty()) parts.emplace_back();
         return;
     }
     size_t start = 0;
-    // memchr: long fields (an article's description) are searched many bytes at a time.
-    while (const void* hit = std::memchr(text.data() + start, separator, end - start)) {
-        const size_t i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-        parts.push_back(text.substr(start, i - start));
-        start = i + 1;
+    if (separators.size() == 1) {
+        // memchr: long fields (an article's description) are searched many bytes at a time.
+        while (const void* hit = std::memchr(text.data() + start, separators[0], end - start)) {
+            const size_t i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    } else {
+        for (size_t i; (i = text.substr(0, end).find_first_of(separators, start)) != std::string_view::npos;) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
     }
     parts.push_back(text.substr(start, end - start));
 }
@@ -76,23 +75,27 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
-bool SanitiseField(std::string& field) {
+bool SanitiseField(std::string& field) { return SanitiseInPlace(field.data(), field.size()); }
+
+bool SanitiseInPlace(char* bytes, size_t size) {
     // Save runs this over every field of the archive, and nearly all are
     // clean: memchr, vectorised in the C library, proves that several times
-    // faster than the byte loop below.
-    const char* data = field.data();
-    const size_t size = field.size();
-    if (!std::memchr(data, '|', size) && !std::memchr(data, '\n', size) &&
-        !std::memchr(data, '\r', size))
+    // faster than the byte loop below. An empty field's bytes may be a null
+    // pointer, which memchr must never be given.
+    if (size == 0) return false;
+    if (!std::memchr(bytes, '|', size) && !std::memchr(bytes, '\n', size) &&
+        !std::memchr(bytes, '\r', size))
         return false;
-    bool changed = false;
-    for (char& c : field) {
-        if (c == '|' || c == '\n' || c == '\r') {
-            c = ' ';
-            changed = true;
-        }
-    }
-    return changed;
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] == '|' || bytes[i] == '\n' || bytes[i] == '\r') bytes[i] = ' ';
+    return true;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
 }
 
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {

@@ -11,13 +11,18 @@
 
 class wxTextBuffer;
 
-// Cuts text at every character of separators. Empty pieces are kept, except
-// that trailing separators give no piece at all; an empty text gives none and
-// a text of separators only gives one empty piece.
+// Cuts text at every byte of separators (ASCII characters). Empty pieces are
+// kept, except that trailing separators give no piece at all; an empty text
+// gives none and a text of separators only gives one empty piece. Without
+// copies: parts point into text.
+void SplitFields(std::string_view text, std::string_view separators,
+                 std::vector<std::string_view>& parts);
+inline void SplitFields(std::string_view text, char separator,
+                        std::vector<std::string_view>& parts) {
+    SplitFields(text, std::string_view(&separator, 1), parts);
+}
+// SplitFields for wxString.
 wxArrayString SplitString(wxString text, wxString separators);
-
-// The same rule for one separator over bytes, without copies: parts point into text.
-void SplitFields(std::string_view text, char separator, std::vector<std::string_view>& parts);
 
 // Line n of an open text file (or any text buffer), or the empty text past its end.
 wxString SafeGetLine(const wxTextBuffer& file, unsigned long n);
@@ -39,6 +44,14 @@ std::string_view TrimRight(std::string_view s);
 // Replaces "|", line feeds and carriage returns by a blank, the form in which
 // a field is written to a list file. Returns whether anything changed.
 bool SanitiseField(std::string& field);
+// The same over size bytes at bytes.
+bool SanitiseInPlace(char* bytes, size_t size);
+
+// ASCII letters lower-cased, every other byte (UTF-8 sequences included) as it is.
+inline char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Length of the valid UTF-8 sequence at s[i], with its code point in cp;
 // 0 when the bytes there are not one (overlong forms and surrogates included).

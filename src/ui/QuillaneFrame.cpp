@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -56,11 +57,13 @@ const char kExampleFeeds[] =
     "https://rss.arxiv.org/rss/cond-mat|cond-mat\n"
     "https://feeds.aps.org/rss/recent/prl.xml|prl\n";
 
-// The layout is a fixed grid of pixel positions: the heading row with the
-// archive limit, the filter rows, then the log beside the feed list with its
-// buttons. Widths and heights suit GTK's default control sizes and fonts.
-constexpr int kClientWidth = 560;
-constexpr int kClientHeight = 440;
+// The layout: the heading row with the archive limit, the filter rows, then
+// the log beside the feed list with its buttons. Sizers place the controls,
+// so the window fits any font, theme and scale; the log and the feed list get
+// at least these sizes.
+constexpr int kGap = 6;
+const wxSize kLogMinimum(360, 200);
+const wxSize kFeedListMinimum(160, 150);
 
 wxFont HeadingFont() {
     return wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
@@ -94,7 +97,7 @@ private:
 
 QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                              const wxPoint& pos, const wxSize& size, long style)
-    : openDialogs(std::make_unique<OpenDialogs>(*this)) {
+    : openDialogs(std::make_unique<OpenDialogs>(*this)), windowUse(std::make_unique<WindowUse>()) {
     Create(parent, id, title, pos, size, style, wxT("frame"));
     CreateGUIControls();
 }
@@ -107,86 +110,10 @@ QuillaneFrame::~QuillaneFrame() {
 }
 
 void QuillaneFrame::CreateGUIControls() {
-    panelMain = new wxPanel(this, ID_PANELMAIN, wxPoint(0, 0), wxSize(kClientWidth, kClientHeight),
-                            wxTAB_TRAVERSAL | wxNO_BORDER, wxT("panel"));
-    listBoxFeeds = new wxListBox(panelMain, ID_LISTBOXFEEDS, wxPoint(384, 194), wxSize(170, 168),
-                                 0, nullptr, wxLB_SINGLE, wxDefaultValidator, wxT("listBox"));
-    editFilter = new wxTextCtrl(panelMain, ID_EDITFILTER, wxT("quantum|magnet+spin"),
-                                wxPoint(60, 40), wxSize(494, 28), wxTE_PROCESS_ENTER,
-                                wxDefaultValidator, wxT("editFilter"));
-    checkBoxTitle = new wxCheckBox(panelMain, ID_CHECKBOXTITLE, wxT("Title"), wxPoint(60, 104),
-                                   wxSize(60, 22), 0, wxDefaultValidator, wxT("checkBoxTitle"));
-    checkBoxTitle->SetValue(true);
-    checkBoxDescription =
-        new wxCheckBox(panelMain, ID_CHECKBOXDESCRIPTION, wxT("Description"), wxPoint(124, 104),
-                       wxSize(104, 22), 0, wxDefaultValidator, wxT("checkBoxDescription"));
-    checkBoxDescription->SetValue(true);
-    checkBoxCreator = new wxCheckBox(panelMain, ID_CHECKBOXCREATOR, wxT("Creator"),
-                                     wxPoint(232, 104), wxSize(80, 22), 0, wxDefaultValidator,
-                                     wxT("checkBoxCreator"));
-    checkBoxCreator->SetValue(true);
-    editReject = new wxTextCtrl(panelMain, ID_EDITREJECT, wxT("updated"), wxPoint(60, 72),
-                                wxSize(494, 28), wxTE_PROCESS_ENTER, wxDefaultValidator,
-                                wxT("editReject"));
-    WxStaticText1 = new wxStaticText(panelMain, ID_WXSTATICTEXT1, wxT("Search"), wxPoint(6, 46),
-                                     wxDefaultSize, 0, wxT("WxStaticText1"));
-    WxStaticText2 = new wxStaticText(panelMain, ID_WXSTATICTEXT2, wxT("Reject"), wxPoint(6, 78),
-                                     wxDefaultSize, 0, wxT("WxStaticText2"));
-    WxStaticText3 = new wxStaticText(panelMain, ID_WXSTATICTEXT3, wxT("Include"), wxPoint(6, 108),
-                                     wxDefaultSize, 0, wxT("WxStaticText3"));
-    WxStaticText4 = new wxStaticText(panelMain, ID_WXSTATICTEXT4, wxT("Email"), wxPoint(6, 138),
-                                     wxDefaultSize, 0, wxT("WxStaticText4"));
-    buttonUberFetch = new wxButton(panelMain, ID_BUTTONUBERFETCH, wxT("Fetch"), wxPoint(384, 402),
-                                   wxSize(80, 32), 0, wxDefaultValidator, wxT("buttonUberFetch"));
-    memoLog = new wxTextCtrl(panelMain, ID_MEMOLOG, wxEmptyString, wxPoint(6, 194),
-                             wxSize(372, 240), wxTE_MULTILINE, wxDefaultValidator, wxT("memoLog"));
-#ifndef __WXGTK__
-    // GTK's multi-line text has no length limit to lift (and asserts on the call).
-    memoLog->SetMaxLength(0);
-#endif
-    memoLog->SetFocus();
-    memoLog->SetInsertionPointEnd();
-    buttonQuit = new wxButton(panelMain, ID_BUTTONQUIT, wxT("Quit"), wxPoint(468, 402),
-                              wxSize(86, 32), 0, wxDefaultValidator, wxT("buttonQuit"));
-    checkBoxDebug = new wxCheckBox(panelMain, ID_CHECKBOXDEBUG, wxT("Debug"), wxPoint(60, 168),
-                                   wxSize(72, 22), 0, wxDefaultValidator, wxT("checkBoxDebug"));
-    WxStaticText5 = new wxStaticText(panelMain, ID_WXSTATICTEXT5, wxT("Log"), wxPoint(6, 172),
-                                     wxDefaultSize, 0, wxT("WxStaticText5"));
-    WxStaticText5->SetFont(HeadingFont());
-    WxStaticText6 = new wxStaticText(panelMain, ID_WXSTATICTEXT6, wxT("Feeds"), wxPoint(384, 172),
-                                     wxDefaultSize, 0, wxT("WxStaticText6"));
-    WxStaticText6->SetFont(HeadingFont());
-    WxStaticText7 = new wxStaticText(panelMain, ID_WXSTATICTEXT7, wxT("Filter Configuration"),
-                                     wxPoint(6, 10), wxDefaultSize, 0, wxT("WxStaticText7"));
-    WxStaticText7->SetFont(HeadingFont());
-    checkBoxLimit = new wxCheckBox(panelMain, ID_CHECKBOXLIMIT, wxT("Archive Limit:"),
-                                   wxPoint(234, 8), wxSize(118, 22), 0, wxDefaultValidator,
-                                   wxT("checkBoxLimit"));
-    // The height GTK asks for: a smaller one makes GTK warn at every layout.
-    spinLimit = new wxSpinCtrl(panelMain, ID_SPINLIMIT, wxT("10000"), wxPoint(356, 4),
-                               wxSize(144, wxDefaultCoord), wxSP_ARROW_KEYS, kArchiveLimitMin,
-                               kArchiveLimitMax, 10000, wxT("wxSpinCtrl"));
-    WxStaticText8 = new wxStaticText(panelMain, ID_WXSTATICTEXT8, wxT("Articles"), wxPoint(504, 10),
-                                     wxDefaultSize, 0, wxT("WxStaticText8"));
-    editEmail = new wxTextCtrl(panelMain, ID_EDITEMAIL, wxT("you@example.org"), wxPoint(60, 132),
-                               wxSize(494, 28), 0, wxDefaultValidator, wxT("editEmail"));
-    checkBoxUberdebug = new wxCheckBox(panelMain, ID_CHECKBOXUBERDEBUG, wxT("\u00DCberdebug"),
-                                       wxPoint(136, 168), wxSize(104, 22), 0, wxDefaultValidator,
-                                       wxT("checkBoxUberdebug"));
-    buttonRemoveFeed = new wxButton(panelMain, ID_BUTTONREMOVEFEED, wxT("Remove"),
-                                    wxPoint(468, 366), wxSize(86, 32), 0, wxDefaultValidator,
-                                    wxT("buttonRemoveFeed"));
-    buttonNewFeed = new wxButton(panelMain, ID_BUTTONNEWFEED, wxT("Add"), wxPoint(384, 366),
-                                 wxSize(80, 32), 0, wxDefaultValidator, wxT("buttonNewFeed"));
-    buttonRecall = new wxButton(this, ID_BUTTONRECALL, wxT("Recall"), wxPoint(236, 276),
-                                wxSize(45, 21), 0, wxDefaultValidator, wxT("buttonRecall"));
-    buttonRecall->Show(false);
-    buttonShow = new wxButton(this, ID_BUTTONSHOW, wxT("Show"), wxPoint(174, 276), wxSize(49, 21),
-                              0, wxDefaultValidator, wxT("buttonShow"));
-    buttonShow->Show(false);
-    buttonFetch = new wxButton(this, ID_BUTTONFETCH, wxT("oldFetch"), wxPoint(142, 256),
-                               wxSize(59, 20), 0, wxDefaultValidator, wxT("buttonFetch"));
-    buttonFetch->Show(false);
+    // The controls in their tab order; the steps below keep it.
+    CreateFilterControls();
+    CreateLogControls();
+    CreateFeedButtons();
     panelMain->SetBackgroundColour(wxColour(239, 241, 250, wxALPHA_OPAQUE));
     for (wxTextCtrl* field : {editFilter, editReject, editEmail})
         field->Bind(wxEVT_TEXT, &QuillaneFrame::editFilterUpdated, this);
@@ -196,9 +123,7 @@ void QuillaneFrame::CreateGUIControls() {
     timerFetchSingle = new wxTimer(this, ID_TIMERFETCHSINGLE);
 
     SetTitle(wxT("Quillane Configuration"));
-    SetIcon(wxNullIcon);
-    SetClientSize(kClientWidth, kClientHeight);
-    Center();
+    LayOutControls();
 
     articleWindow = new htmlFrame(this, *this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
                                   wxDefaultSize,
@@ -206,7 +131,157 @@ void QuillaneFrame::CreateGUIControls() {
                                       wxRESIZE_BORDER);
 
     busy = 0;
+    LoadUserFiles();
+    MakeTray();
+    LoadConfiguration();
+    FilterAndShow();
+    Log(wxT("Welcome to Quillane!"));
+    if (noTray) ShowWindowsWithoutTray();
+    FetchOnSchedule();
+    WatchFeedHealth();
+}
 
+void QuillaneFrame::CreateFilterControls() {
+    panelMain = new wxPanel(this, ID_PANELMAIN, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL | wxNO_BORDER, wxT("panel"));
+    listBoxFeeds = new wxListBox(panelMain, ID_LISTBOXFEEDS, wxDefaultPosition, kFeedListMinimum,
+                                 0, nullptr, wxLB_SINGLE, wxDefaultValidator, wxT("listBox"));
+    editFilter = new wxTextCtrl(panelMain, ID_EDITFILTER, wxT("quantum|magnet+spin"),
+                                wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
+                                wxDefaultValidator, wxT("editFilter"));
+    checkBoxTitle = new wxCheckBox(panelMain, ID_CHECKBOXTITLE, wxT("Title"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, wxT("checkBoxTitle"));
+    checkBoxTitle->SetValue(true);
+    checkBoxDescription =
+        new wxCheckBox(panelMain, ID_CHECKBOXDESCRIPTION, wxT("Description"), wxDefaultPosition,
+                       wxDefaultSize, 0, wxDefaultValidator, wxT("checkBoxDescription"));
+    checkBoxDescription->SetValue(true);
+    checkBoxCreator = new wxCheckBox(panelMain, ID_CHECKBOXCREATOR, wxT("Creator"),
+                                     wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                     wxT("checkBoxCreator"));
+    checkBoxCreator->SetValue(true);
+    editReject = new wxTextCtrl(panelMain, ID_EDITREJECT, wxT("updated"), wxDefaultPosition,
+                                wxDefaultSize, wxTE_PROCESS_ENTER, wxDefaultValidator,
+                                wxT("editReject"));
+    WxStaticText1 = new wxStaticText(panelMain, ID_WXSTATICTEXT1, wxT("Search"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText1"));
+    WxStaticText2 = new wxStaticText(panelMain, ID_WXSTATICTEXT2, wxT("Reject"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText2"));
+    WxStaticText3 = new wxStaticText(panelMain, ID_WXSTATICTEXT3, wxT("Include"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText3"));
+    WxStaticText4 = new wxStaticText(panelMain, ID_WXSTATICTEXT4, wxT("Email"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText4"));
+}
+
+void QuillaneFrame::CreateLogControls() {
+    buttonUberFetch = new wxButton(panelMain, ID_BUTTONUBERFETCH, wxT("Fetch"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, wxT("buttonUberFetch"));
+    memoLog = new wxTextCtrl(panelMain, ID_MEMOLOG, wxEmptyString, wxDefaultPosition,
+                             kLogMinimum, wxTE_MULTILINE, wxDefaultValidator, wxT("memoLog"));
+#ifndef __WXGTK__
+    // GTK's multi-line text has no length limit to lift (and asserts on the call).
+    memoLog->SetMaxLength(0);
+#endif
+    memoLog->SetFocus();
+    memoLog->SetInsertionPointEnd();
+    buttonQuit = new wxButton(panelMain, ID_BUTTONQUIT, wxT("Quit"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, wxT("buttonQuit"));
+    checkBoxDebug = new wxCheckBox(panelMain, ID_CHECKBOXDEBUG, wxT("Debug"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, wxT("checkBoxDebug"));
+    WxStaticText5 = new wxStaticText(panelMain, ID_WXSTATICTEXT5, wxT("Log"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText5"));
+    WxStaticText5->SetFont(HeadingFont());
+    WxStaticText6 = new wxStaticText(panelMain, ID_WXSTATICTEXT6, wxT("Feeds"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText6"));
+    WxStaticText6->SetFont(HeadingFont());
+    WxStaticText7 = new wxStaticText(panelMain, ID_WXSTATICTEXT7, wxT("Filter Configuration"),
+                                     wxDefaultPosition, wxDefaultSize, 0, wxT("WxStaticText7"));
+    WxStaticText7->SetFont(HeadingFont());
+    checkBoxLimit = new wxCheckBox(panelMain, ID_CHECKBOXLIMIT, wxT("Archive Limit:"),
+                                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                   wxT("checkBoxLimit"));
+    spinLimit = new wxSpinCtrl(panelMain, ID_SPINLIMIT, wxT("10000"), wxDefaultPosition,
+                               wxDefaultSize, wxSP_ARROW_KEYS, kArchiveLimitMin,
+                               kArchiveLimitMax, 10000, wxT("wxSpinCtrl"));
+    WxStaticText8 = new wxStaticText(panelMain, ID_WXSTATICTEXT8, wxT("Articles"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxT("WxStaticText8"));
+    editEmail = new wxTextCtrl(panelMain, ID_EDITEMAIL, wxT("you@example.org"), wxDefaultPosition,
+                               wxDefaultSize, 0, wxDefaultValidator, wxT("editEmail"));
+    checkBoxUberdebug = new wxCheckBox(panelMain, ID_CHECKBOXUBERDEBUG, wxT("\u00DCberdebug"),
+                                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                       wxT("checkBoxUberdebug"));
+}
+
+void QuillaneFrame::CreateFeedButtons() {
+    buttonRemoveFeed = new wxButton(panelMain, ID_BUTTONREMOVEFEED, wxT("Remove"),
+                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                    wxT("buttonRemoveFeed"));
+    buttonNewFeed = new wxButton(panelMain, ID_BUTTONNEWFEED, wxT("Add"), wxDefaultPosition,
+                                 wxDefaultSize, 0, wxDefaultValidator, wxT("buttonNewFeed"));
+    buttonRecall = new wxButton(this, ID_BUTTONRECALL, wxT("Recall"), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, wxT("buttonRecall"));
+    buttonRecall->Show(false);
+    buttonShow = new wxButton(this, ID_BUTTONSHOW, wxT("Show"), wxDefaultPosition, wxDefaultSize,
+                              0, wxDefaultValidator, wxT("buttonShow"));
+    buttonShow->Show(false);
+    buttonFetch = new wxButton(this, ID_BUTTONFETCH, wxT("oldFetch"), wxDefaultPosition,
+                               wxDefaultSize, 0, wxDefaultValidator, wxT("buttonFetch"));
+    buttonFetch->Show(false);
+}
+
+void QuillaneFrame::LayOutControls() {
+    const int label = wxALIGN_CENTER_VERTICAL;
+    auto* heading = new wxBoxSizer(wxHORIZONTAL);
+    heading->Add(WxStaticText7, 0, label);
+    heading->AddStretchSpacer();
+    heading->Add(checkBoxLimit, 0, label | wxRIGHT, kGap);
+    heading->Add(spinLimit, 0, label | wxRIGHT, kGap);
+    heading->Add(WxStaticText8, 0, label);
+
+    auto* fields = new wxBoxSizer(wxHORIZONTAL);
+    for (wxCheckBox* box : {checkBoxTitle, checkBoxDescription, checkBoxCreator})
+        fields->Add(box, 0, label | wxRIGHT, kGap);
+    auto* filter = new wxFlexGridSizer(2, kGap, kGap);
+    filter->AddGrowableCol(1);
+    filter->Add(WxStaticText1, 0, label);
+    filter->Add(editFilter, 1, wxEXPAND);
+    filter->Add(WxStaticText2, 0, label);
+    filter->Add(editReject, 1, wxEXPAND);
+    filter->Add(WxStaticText3, 0, label);
+    filter->Add(fields, 1, wxEXPAND);
+    filter->Add(WxStaticText4, 0, label);
+    filter->Add(editEmail, 1, wxEXPAND);
+
+    auto* logHeading = new wxBoxSizer(wxHORIZONTAL);
+    logHeading->Add(WxStaticText5, 0, label | wxRIGHT, 3 * kGap);
+    logHeading->Add(checkBoxDebug, 0, label | wxRIGHT, kGap);
+    logHeading->Add(checkBoxUberdebug, 0, label);
+    auto* buttons = new wxGridSizer(2, kGap, kGap);
+    for (wxButton* button : {buttonNewFeed, buttonRemoveFeed, buttonUberFetch, buttonQuit})
+        buttons->Add(button, 1, wxEXPAND);
+    auto* feedColumn = new wxBoxSizer(wxVERTICAL);
+    feedColumn->Add(listBoxFeeds, 1, wxEXPAND | wxBOTTOM, kGap);
+    feedColumn->Add(buttons, 0, wxEXPAND);
+    auto* lower = new wxFlexGridSizer(2, kGap, kGap);
+    lower->AddGrowableCol(0);
+    lower->AddGrowableRow(1);
+    lower->Add(logHeading, 0, wxEXPAND);
+    lower->Add(WxStaticText6, 0, wxALIGN_BOTTOM);
+    lower->Add(memoLog, 1, wxEXPAND);
+    lower->Add(feedColumn, 1, wxEXPAND);
+
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(heading, 0, wxEXPAND | wxALL, kGap);
+    all->Add(filter, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+    all->Add(lower, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
+    panelMain->SetSizer(all);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(panelMain, 1, wxEXPAND);
+    SetSizerAndFit(frameSizer);
+    Center();
+}
+
+void QuillaneFrame::LoadUserFiles() {
     Log(DescribeRunFolder(CurrentRunFolder()));
     if (!wxDirExists(wxT("User"))) wxMkdir(wxT("User"), 0777);
 
@@ -220,7 +295,9 @@ void QuillaneFrame::CreateGUIControls() {
     LoadFeeds();
     RefillFeedList();
     LoadFeedStates();
+}
 
+void QuillaneFrame::MakeTray() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();
     LoadTrayImage(iconSome, PicturePath(wxT("some.gif")), wxColour(46, 158, 62));
     LoadTrayImage(iconNone, PicturePath(wxT("none.gif")), wxColour(176, 180, 188));
@@ -230,15 +307,6 @@ void QuillaneFrame::CreateGUIControls() {
     trayIcon = MakeTrayIcon(*this);
     noTray = !trayIcon->Visible();
     Log(trayIcon->Describe());
-
-    LoadConfiguration();
-    FilterAndShow();
-    Log(wxT("Welcome to Quillane!"));
-    if (noTray) {
-        Show(true);
-        articleWindow->Show(true);
-    }
-    Fetch();
 }
 
 void QuillaneFrame::LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour) {

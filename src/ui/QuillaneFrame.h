@@ -6,12 +6,15 @@
 //   QuillaneFrame_Settings.cpp  settings and list files, failed saves, feed list editing,
 //                               archive limit switch
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
+//   QuillaneFrame_Health.cpp    each feed's health in the feed list
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page, the page's commands
 // Its state is private: the article window reaches it through
 // ArticleCommands, the application through the few members public here.
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,12 +29,13 @@
 #include "Article.h"
 #include "Configuration.h"
 #include "ArticleCommands.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedFetcher.h"
 #include "FeedListFile.h"
 #include "FeedState.h"
 #include "LiveFilter.h"
 #include "TrayIcon.h"
+#include "WindowUse.h"
 #include "gui_Prompts.h"
 
 class FeedPassProgress;
@@ -123,7 +127,7 @@ private:
     // Waits for a write in flight, then saves the rest on this thread: for
     // quitting, when the result must be known before going on.
     void SaveArchiveAtOnce();
-    void ArchiveWritten();
+    void ArchiveWritten(ArchiveWriter::WriteId id);
     ArchiveWriter archiveWriter;
     bool saveArchiveAgain = false;
     // Archives of fewer records are written whole on this thread: their
@@ -136,8 +140,12 @@ private:
     void RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName);
     wxString GetNodeContent(wxXmlNode* node, wxString childName);
 
-    // Update passes and the tray status.
+    // Update passes and the tray status. Fetch is a person's request (the
+    // button, the tray menu, the page's link): it also asks feeds that are
+    // gone or whose servers asked for a wait. FetchOnSchedule is the
+    // start-up's and the timer's.
     void Fetch() override;
+    void FetchOnSchedule();
     void Status();
     void buttonUberFetchClick(wxCommandEvent& event);
     void buttonFetchClick(wxCommandEvent& event);
@@ -177,8 +185,8 @@ private:
     wxIcon iconError;
     // The notification area's icon, whichever kind the desktop shows.
     std::unique_ptr<TrayIcon> trayIcon;
-    // No notification area on this desktop: the windows stay reachable
-    // (shown at start, iconised instead of hidden on close).
+    // No notification area on this desktop now: the windows stay reachable
+    // (shown, iconised instead of hidden on close).
     bool noTray = false;
     wxTimer* timerFetchSingle = nullptr;
     wxTimer* timerFetch = nullptr;
@@ -254,11 +262,18 @@ private:
 
     // Clicks and menu choices of the tray icon.
     void TrayRequested(TrayRequest request) override;
+    // A notification area came (the windows that no-tray mode opened and
+    // the user has not touched since are put away) or went (no-tray mode).
+    void TrayHostChanged() override;
+    // Enters no-tray mode: shows both windows.
+    void ShowWindowsWithoutTray();
     void ShowArticles();
 
     // Every change of the tray image goes through here; the last image and
     // tooltip are kept so that the windows and the tests can read them.
     void ShowTrayState(const wxIcon& image, const wxString& tooltip);
+    // Which of the four pictures image is.
+    TrayState TrayStateOf(const wxIcon& image) const;
     const wxIcon* trayImage = nullptr;
     wxString trayTooltip;
     // Limits of every feed download, and how many run at once.
@@ -271,6 +286,15 @@ private:
     // Writes "User/feedstate.txt" when it changed; SaveFeedStates logs a failure.
     FileResult WriteFeedStates();
     void SaveFeedStates();
+    // The time the update cycle goes by (Unix time); tests drive it.
+    std::function<int64_t()> clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    // The feeds of the running or last pass that failed, were gone, refused
+    // or were no feed: (name, reason), in the order they failed.
+    std::vector<std::pair<wxString, wxString>> passFailures;
+    // "2 feeds failed: prl (404 Not Found), cond-mat (timed out)".
+    static wxString FailedFeedsText(const std::vector<std::pair<wxString, wxString>>& failed);
+    // The health of the listed feed at row, as its tooltip in the feed list shows it.
+    wxString FeedHealthText(int row) const;
 
     // What the page in the article window was built from.
     struct PageInputs {
@@ -287,6 +311,13 @@ private:
     // Times ShowFiltered gave the article window a changed page.
     int pageChanges = 0;
 
+    // The steps of CreateGUIControls.
+    void CreateFilterControls();
+    void CreateLogControls();
+    void CreateFeedButtons();
+    void LayOutControls();
+    void LoadUserFiles();
+    void MakeTray();
     void RefillFeedList();
     // Any change of editFilter, editReject or editEmail: line breaks pasted
     // into these one-line fields become blanks, as the settings file stores them.
@@ -295,12 +326,25 @@ private:
     // for the handler that asked.
     class OpenDialogs;
     std::unique_ptr<OpenDialogs> openDialogs;
+    // Which windows no-tray mode opened and the user has not used since.
+    std::unique_ptr<WindowUse> windowUse;
     bool quitAfterDialog = false;
     void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
     // Update cycle: lets events through during a download, false once a quit
     // waits for the pass; and the common end of both kinds of pass.
     bool LetEventsThrough();
-    void FinishPass(const wxString& failedFormat);
+    void FinishPass(bool retryPass);
+    // Records a failed fetch: one log line, the feed state, the pass's
+    // summary, and the retry list when retry is set.
+    void FeedFailed(const Article& feed, const wxString& line, const std::string& reason,
+                    bool retry, bool gone = false);
+    // Whether this pass leaves the feed alone: gone, or its server asked for
+    // a wait, and the pass was not asked for by a person.
+    bool HeldBack(const Article& feed) const;
+    bool passByHand = false;
+    bool fetchByHand = false;
+    // The feed list's tooltip follows the row under the pointer.
+    void WatchFeedHealth();
     // A pass queues the downloads of all its feeds at its start; each feed's
     // turn, in list order, then waits for its own download and merges it.
     void StartFetches(const ArticleList& list);
@@ -325,7 +369,7 @@ private:
     void ArchiveSaved();
     std::vector<std::pair<std::string, FeedValidators>> validatorsAwaitingSave;
     int ArchiveLimit() const;
-    void MergeFetchedItems(FeedItems& found);
+    int MergeFetchedItems(FeedItems& found);
     // Puts the feed's new address into the feed list (in the form the list
     // keeps); false, with the reason logged, when it cannot be listed.
     bool FeedMovedPermanently(const std::string& from, const std::string& movedTo);

@@ -71,7 +71,7 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
     if (!archiveGuard.keepUnread) {
-        results.push_back(archive.Save(kArchivePath));
+        results.push_back(archive.Save(Path(kArchivePath)));
         unsaved.archive = !results.back();
     }
     if (unsaved.feeds && !feedsGuard.keepUnread)
@@ -161,14 +161,14 @@ void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
 }
 
 void QuillaneFrame::LoadArchive() {
-    const LoadResult loaded = archive.Load(kArchivePath, LastLine::DropTorn);
+    const LoadResult loaded = archive.Load(Path(kArchivePath), LastLine::DropTorn);
     if (loaded.tornBytes > 0)
         Log(wxString::Format(wxT("Dropped an incomplete last line of '%s' (%zu bytes), left by "
                                  "an interrupted save."),
                              kArchivePath, loaded.tornBytes));
     ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
     // Before the window is up, not on the first merge and save of a pass.
-    if (archive.GetCount() >= backgroundWriteFrom) archive.Prepare();
+    if (archive.GetCount() >= backgroundWriteFrom) archive.PrepareForWholeSaves();
     filtered.Invalidate();
 }
 
@@ -214,22 +214,26 @@ void QuillaneFrame::SaveArchive() {
         return;
     }
     if (archive.GetCount() < backgroundWriteFrom) {
-        NoteSave(unsaved.archive, archive.Save(kArchivePath));
+        NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
         ArchiveSaved();
         return;
     }
-    if (std::optional<FileResult> appended = archive.SaveByAppending(kArchivePath)) {
+    if (std::optional<FileResult> appended = archive.SaveByAppending(Path(kArchivePath))) {
         NoteSave(unsaved.archive, *appended);
         ArchiveSaved();
         return;
     }
-    archiveWriter.Start(archive.TakeWholeSave(kArchivePath),
-                        [this] { CallAfter(&QuillaneFrame::ArchiveWritten); });
+    const auto ended = [this](ArchiveWriter::WriteId id) {
+        CallAfter([this, id] { ArchiveWritten(id); });
+    };
+    // Not Busy, as checked above: the write starts.
+    if (!archiveWriter.Start(archive.TakeWholeSave(Path(kArchivePath)), ended))
+        saveArchiveAgain = true;
 }
 
-void QuillaneFrame::ArchiveWritten() {
-    // Quit may have taken the write already.
-    std::optional<ArticleList::WholeSave> done = archiveWriter.Finish();
+void QuillaneFrame::ArchiveWritten(ArchiveWriter::WriteId id) {
+    // Quit may have taken this write already, and another may be running.
+    std::optional<ArticleList::WholeSave> done = archiveWriter.Finish(id);
     if (!done) return;
     const FileResult result = done->result;
     archive.WholeSaveDone(std::move(*done));
@@ -253,7 +257,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
-    NoteSave(unsaved.archive, archive.Save(kArchivePath));
+    NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
     ArchiveSaved();
 }
 

@@ -18,6 +18,39 @@ void QuillaneFrame::ShowConfiguration() {
     Raise();
 }
 
+TrayState QuillaneFrame::TrayStateOf(const wxIcon& image) const {
+    if (&image == &iconSome) return TrayState::Some;
+    if (&image == &iconUpdating) return TrayState::Updating;
+    if (&image == &iconError) return TrayState::Error;
+    return TrayState::None;
+}
+
+void QuillaneFrame::ShowWindowsWithoutTray() {
+    noTray = true;
+    for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
+        if (window->IsShown()) continue;
+        window->Show(true);
+        windowUse->Opened(window);
+    }
+}
+
+void QuillaneFrame::TrayHostChanged() {
+    // After Quit the windows are on their way out.
+    if (!trayIcon) return;
+    Log(trayIcon->Describe());
+    if (!trayIcon->Visible()) {
+        if (!noTray) ShowWindowsWithoutTray();
+        return;
+    }
+    if (!noTray) return;
+    noTray = false;
+    // The icon reaches them now; those the user has used stay as they are.
+    for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
+        if (windowUse->Untouched(window)) window->Show(false);
+        windowUse->Forget(window);
+    }
+}
+
 void QuillaneFrame::TrayRequested(TrayRequest request) {
     // After Quit the windows are on their way out.
     if (!trayIcon) return;

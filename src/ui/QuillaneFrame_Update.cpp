@@ -10,7 +10,8 @@
 #include "AddressText.h"
 #include "FeedPass.h"
 #include "QuillaneFrame.h"
-#include "RssItems.h"
+#include "FeedItems.h"
+#include "ItemWalk.h"
 #include "ids.h"
 #include "standalones.h"
 
@@ -22,20 +23,47 @@ wxString TimeText(int64_t when) {
     return wxDateTime(static_cast<time_t>(when)).Format(wxDefaultDateTimeFormat);
 }
 
+// "30 seconds", "2 minutes", "3 hours".
+wxString DelayText(int64_t seconds) {
+    auto unit = [](int64_t n, const wxChar* one, const wxChar* many) {
+        return wxString::Format(wxT("%lld %s"), static_cast<long long>(n), n == 1 ? one : many);
+    };
+    if (seconds < 120) return unit(seconds, wxT("second"), wxT("seconds"));
+    if (seconds < 2 * 3600) return unit((seconds + 30) / 60, wxT("minute"), wxT("minutes"));
+    return unit((seconds + 1800) / 3600, wxT("hour"), wxT("hours"));
+}
+
 }  // namespace
 
 void QuillaneFrame::Fetch() {
+    fetchByHand = true;
+    wxCommandEvent request(wxEVT_BUTTON, ID_BUTTONUBERFETCH);
+    AddPendingEvent(request);
+}
+
+void QuillaneFrame::FetchOnSchedule() {
     wxCommandEvent request(wxEVT_BUTTON, ID_BUTTONUBERFETCH);
     AddPendingEvent(request);
 }
 
 void QuillaneFrame::buttonFetchClick(wxCommandEvent& WXUNUSED(event)) { Fetch(); }
-void QuillaneFrame::timerFetchTimer(wxTimerEvent& WXUNUSED(event)) { Fetch(); }
+void QuillaneFrame::timerFetchTimer(wxTimerEvent& WXUNUSED(event)) { FetchOnSchedule(); }
+
+wxString QuillaneFrame::FailedFeedsText(const std::vector<std::pair<wxString, wxString>>& failed) {
+    wxString text = wxString::Format(failed.size() == 1 ? wxT("%zu feed failed: ")
+                                                        : wxT("%zu feeds failed: "),
+                                     failed.size());
+    for (size_t i = 0; i < failed.size(); ++i) {
+        if (i > 0) text += wxT(", ");
+        text += failed[i].first + wxT(" (") + failed[i].second + wxT(")");
+    }
+    return text;
+}
 
 void QuillaneFrame::ShowTrayState(const wxIcon& image, const wxString& tooltip) {
     trayImage = &image;
     trayTooltip = tooltip;
-    if (trayIcon) trayIcon->ShowState(image, tooltip);
+    if (trayIcon) trayIcon->ShowState(image, tooltip, TrayStateOf(image));
 }
 
 bool QuillaneFrame::LetEventsThrough() {
@@ -49,8 +77,12 @@ void QuillaneFrame::buttonUberFetchClick(wxCommandEvent& WXUNUSED(event)) {
     // Without a tray icon the frame is on its way out.
     if (busy || quitRequested || !trayIcon) return;
     busy = 1;
+    passByHand = fetchByHand;
+    fetchByHand = false;
     ShowTrayState(iconUpdating, wxT("update process started"));
     pukedFeeds.Clear();
+    passFailures.clear();
+    feedStates.Rebase(clock());
     timerFetchSingle->Stop();
     FeedPassProgress progress;
     passProgress = &progress;
@@ -64,25 +96,36 @@ void QuillaneFrame::buttonUberFetchClick(wxCommandEvent& WXUNUSED(event)) {
     }
     passProgress = nullptr;
     EndFetches();
-    FinishPass(wxT("Finished. %i feeds failed. Retry in 30 seconds..."));
+    FinishPass(false);
 }
 
 void QuillaneFrame::timerFetchSingleTimer(wxTimerEvent& WXUNUSED(event)) {
     if (busy || quitRequested || !trayIcon) return;
     busy = 1;
-    message.Printf(wxT("Retrying the %i feeds that failed..."), pukedFeeds.GetCount());
-    Debug(message, 0);
+    passByHand = false;
+    passFailures.clear();
+    const int64_t now = clock();
+    feedStates.Rebase(now);
+    // Only the feeds whose back-off has run out; the others wait on.
     ArticleList retry;
-    for (const Article& feed : pukedFeeds.Items())
-        retry.Append(feed.link, feed.title, " ", " ", "enabled");
-    pukedFeeds.Clear();
+    ArticleList later;
+    for (const Article& feed : pukedFeeds.Items()) {
+        const int64_t when = NextRetry(feedStates.HealthOf(feed.link), feedStates.NotBefore(feed.link));
+        if (when > 0 && when <= now)
+            retry.Append(feed.link, feed.title, " ", " ", "enabled");
+        else if (when > 0)
+            later.Append(feed.link, feed.title, " ", " ", "enabled");
+    }
+    message.Printf(wxT("Retrying the %i feeds that failed..."), retry.GetCount());
+    Debug(message, 0);
+    pukedFeeds = std::move(later);
     StartFetches(retry);
     for (int i = 0; i < retry.GetCount() && !quitRequested; ++i) FetchSingleFeed(retry[i]);
     EndFetches();
-    FinishPass(wxT("%i feeds still failed. Next try in 30 seconds..."));
+    FinishPass(true);
 }
 
-void QuillaneFrame::FinishPass(const wxString& failedFormat) {
+void QuillaneFrame::FinishPass(bool retryPass) {
     SaveFeedStates();
     if (quitRequested) {
         // Quit was deferred while the pass ran; it saves and tears down now
@@ -92,16 +135,62 @@ void QuillaneFrame::FinishPass(const wxString& failedFormat) {
         Quit();
         return;
     }
-    if (pukedFeeds.GetCount() == 0) {
-        message = wxT("Update complete with no problems!");
-    } else {
-        message.Printf(failedFormat, pukedFeeds.GetCount());
-        timerFetchSingle->Stop();
-        timerFetchSingle->Start(30000, wxTIMER_ONE_SHOT);
+    // The next retry: the earliest back-off among the feeds to retry.
+    const int64_t now = clock();
+    int64_t next = 0;
+    for (const Article& feed : pukedFeeds.Items()) {
+        const int64_t when = NextRetry(feedStates.HealthOf(feed.link), feedStates.NotBefore(feed.link));
+        if (when > 0 && (next == 0 || when < next)) next = when;
     }
-    Debug(message, 0);
+    timerFetchSingle->Stop();
+    if (passFailures.empty() && pukedFeeds.GetCount() == 0) {
+        message = wxT("Update complete with no problems!");
+        Debug(message, 0);
+    } else {
+        // Feeds still waiting for their retry failed in an earlier pass.
+        std::vector<std::pair<wxString, wxString>> failed = passFailures;
+        for (const Article& feed : pukedFeeds.Items()) {
+            const wxString name = ToWx(feed.title);
+            bool listed = false;
+            for (const auto& f : failed) listed = listed || f.first == name;
+            if (!listed) failed.emplace_back(name, ToWx(feedStates.HealthOf(feed.link).reason));
+        }
+        wxString list = FailedFeedsText(failed);
+        if (retryPass) list.Replace(wxT(" failed:"), wxT(" still failed:"), false);
+        message = (retryPass ? wxString() : wxString(wxT("Finished. "))) + list + wxT(".");
+        if (next > 0) {
+            const int64_t wait = std::max<int64_t>(next - now, 1);
+            timerFetchSingle->Start(static_cast<int>(std::min<int64_t>(wait, kRegularPassSeconds) * 1000),
+                                    wxTIMER_ONE_SHOT);
+            message += (retryPass ? wxT(" Next try in ") : wxT(" Retry in ")) + DelayText(wait) +
+                       wxT("...");
+        } else {
+            message += wxT(" Not retried before the next regular update.");
+        }
+        // Failures are shown whatever the debug switches say.
+        Log(message);
+    }
     busy = 0;
     FilterAndShow();
+}
+
+void QuillaneFrame::FeedFailed(const Article& feed, const wxString& line,
+                               const std::string& reason, bool retry, bool gone) {
+    Log(line);
+    // The same address listed twice fails once per pass.
+    if (!(retry && pukedFeeds.Find(feed.link) >= 0)) feedStates.Failed(feed.link, clock(), reason, gone);
+    const wxString name = ToWx(feed.title);
+    bool listed = false;
+    for (const auto& failure : passFailures) listed = listed || failure.first == name;
+    if (!listed) passFailures.emplace_back(name, ToWx(reason));
+    if (retry)
+        AddToPuked(feed);
+    else
+        ShowTrayState(iconError, name + wxT(" puked."));
+}
+
+bool QuillaneFrame::HeldBack(const Article& feed) const {
+    return !passByHand && (IsWaiting(feed) || feedStates.HealthOf(feed.link).gone);
 }
 
 FeedFetchRequest QuillaneFrame::FetchRequestFor(const Article& feed) const {
@@ -109,7 +198,7 @@ FeedFetchRequest QuillaneFrame::FetchRequestFor(const Article& feed) const {
     request.download.address = feed.link;
     // An empty archive was started afresh (or lost): ask for everything again.
     if (archive.GetCount() > 0) request.download.validators = feedStates.ValidatorsOf(feed.link);
-    request.feedName = ToWx(feed.title);
+    request.feedName = std::string(feed.title);
     return request;
 }
 
@@ -120,14 +209,14 @@ std::unique_ptr<FeedFetcher> QuillaneFrame::MakeFetcher() {
 }
 
 bool QuillaneFrame::IsWaiting(const Article& feed) const {
-    return feedStates.NotBefore(feed.link) > static_cast<int64_t>(std::time(nullptr));
+    return feedStates.NotBefore(feed.link) > clock();
 }
 
 void QuillaneFrame::StartFetches(const ArticleList& list) {
     passFetcher = MakeFetcher();
     passFetches.clear();
     for (const Article& feed : list.Items()) {
-        if (IsSillyAddress(feed.link) || IsWaiting(feed)) continue;
+        if (IsSillyAddress(feed.link) || HeldBack(feed)) continue;
         passFetches.emplace(std::make_pair(std::string(feed.link), std::string(feed.title)),
                             passFetcher->Add(FetchRequestFor(feed)));
     }
@@ -199,7 +288,15 @@ bool QuillaneFrame::ReadyToFetch(const Article& feed) {
         Log(SillyAddressNote(feed));
         return false;
     }
-    if (IsWaiting(feed)) {
+    if (!passByHand && feedStates.HealthOf(feed.link).gone) {
+        Debug(LoggedAddress(feed.link) +
+                  wxT(" is gone: not asked again until you fetch it by hand or change its "
+                      "address."),
+              0);
+        passFailures.emplace_back(name, wxT("410 Gone"));
+        return false;
+    }
+    if (!passByHand && IsWaiting(feed)) {
         Debug(wxString::Format(wxT("Not asking %s again before %s, as its server asked."),
                                LoggedAddress(feed.link), TimeText(feedStates.NotBefore(feed.link))),
               0);
@@ -210,81 +307,112 @@ bool QuillaneFrame::ReadyToFetch(const Article& feed) {
 }
 
 bool QuillaneFrame::ReportFailedDownload(const Article& feed, const DownloadResult& download) {
+    const wxString name = ToWx(feed.title);
     const wxString address = LoggedAddress(feed.link);
     const wxString redirectedTo = LoggedAddress(download.redirectedTo);
+    const std::string reason = FailureReason(download, downloadOptions);
+    const wxString because = wxT(" ") + name + wxT(" (") + address + wxT("): ") + ToWx(reason) +
+                             wxT(".");
     switch (download.outcome) {
         case DownloadOutcome::Ok:
         case DownloadOutcome::NotModified:
             return false;
-        case DownloadOutcome::Aborted:
-            return true;
         case DownloadOutcome::SillyAddress:
             Log(SillyAddressNote(feed));
             return true;
         case DownloadOutcome::AddressTooLong:
-            if (download.redirectedTo.empty())
-                Log(wxString::Format(wxT("Not fetching %s: the address is longer than %zu "
-                                         "bytes."),
-                                     address, kMaxAddressBytes));
-            else
-                Log(wxString::Format(wxT("Refused the redirect of %s to an address longer than "
-                                         "%zu bytes."),
-                                     address, kMaxAddressBytes));
+            FeedFailed(feed,
+                       download.redirectedTo.empty()
+                           ? wxString::Format(wxT("Not fetching %s: the address is longer than "
+                                                  "%zu bytes."),
+                                              address, kMaxAddressBytes)
+                           : wxString::Format(wxT("Refused the redirect of %s to an address "
+                                                  "longer than %zu bytes."),
+                                              address, kMaxAddressBytes),
+                       reason, false);
             return true;
         case DownloadOutcome::TooLarge:
-            Log(wxString::Format(wxT("Stopped downloading %s: it is larger than %lu MiB."),
-                                 address,
-                                 static_cast<unsigned long>(downloadOptions.maxBytes >> 20)));
+            FeedFailed(feed,
+                       wxString::Format(wxT("Stopped downloading %s: it is larger than %lu MiB."),
+                                        address,
+                                        static_cast<unsigned long>(downloadOptions.maxBytes >> 20)),
+                       reason, false);
             return true;
         case DownloadOutcome::Gone:
-            Log(address + wxT(" is gone: its server answered 410 Gone, so it is not retried. "
-                              "Remove it from the feed list, or add the feed's new address."));
+            FeedFailed(feed,
+                       address + wxT(" is gone: its server answered 410 Gone, so it is not "
+                                     "retried. Remove it from the feed list, or add the feed's "
+                                     "new address."),
+                       reason, false, true);
             return true;
         case DownloadOutcome::InsecureRedirect:
-            Log(wxT("Refused the redirect of ") + address + wxT(" to ") + redirectedTo +
-                wxT(": it leaves HTTPS for an address that is not encrypted."));
+            FeedFailed(feed,
+                       wxT("Refused the redirect of ") + address + wxT(" to ") + redirectedTo +
+                           wxT(": it leaves HTTPS for an address that is not encrypted."),
+                       reason, false);
             return true;
         case DownloadOutcome::RedirectRefused:
-            Log(wxT("Refused the redirect of ") + address + wxT(" to ") + redirectedTo +
-                wxT(": only http, https and ftp addresses are followed."));
+            FeedFailed(feed,
+                       wxT("Refused the redirect of ") + address +
+                           (download.detail.empty()
+                                ? wxT(" to ") + redirectedTo +
+                                      wxT(": only http, https and ftp addresses are followed.")
+                                : wxT(": ") + ToWx(download.detail) + wxT(".")),
+                       reason, false);
             return true;
         case DownloadOutcome::TooManyRedirects:
-            Log(wxString::Format(wxT("%s redirects more than %d times; not followed past %s."),
-                                 address, downloadOptions.maxRedirects, redirectedTo));
+            FeedFailed(feed,
+                       wxString::Format(wxT("%s redirects more than %d times; not followed past %s."),
+                                        address, downloadOptions.maxRedirects, redirectedTo),
+                       reason, false);
             return true;
         case DownloadOutcome::TooSlow:
-            Log(wxString::Format(wxT("Stopped downloading %s: it took longer than %li seconds."),
-                                 address, downloadOptions.totalSeconds));
-            Debug(wxT("Could not connect."), 0);
-            AddToPuked(feed);
-            return true;
         case DownloadOutcome::CouldNotConnect:
-            if (download.retryAt > 0) {
-                feedStates.SetNotBefore(feed.link, download.retryAt);
+            if (download.retryAfter > 0) {
+                const int64_t retryAt = clock() + download.retryAfter;
+                feedStates.SetNotBefore(feed.link, retryAt);
+                if (download.retryAfterAsked > kMaxRetryAfterSeconds)
+                    Log(wxString::Format(wxT("%s asked not to be asked again for %lld seconds; it "
+                                             "is asked again after %s."),
+                                         address, static_cast<long long>(download.retryAfterAsked),
+                                         DelayText(kMaxRetryAfterSeconds)));
                 Debug(wxString::Format(wxT("%s answered %ld and asked not to be asked again "
                                            "before %s."),
-                                       address, download.status, TimeText(download.retryAt)),
+                                       address, download.status, TimeText(retryAt)),
                       0);
             }
-            Debug(wxT("Could not connect."), 0);
-            AddToPuked(feed);
+            FeedFailed(feed, wxT("Could not connect.") + because, reason, IsRetryable(download));
             return true;
     }
     return true;
 }
 
 void QuillaneFrame::KeepFetched(const Article& feed, FeedFetch& fetch) {
+    const wxString name = ToWx(feed.title);
+    const wxString address = LoggedAddress(feed.link);
     const DownloadResult& download = fetch.download;
     const bool fresh = download.outcome == DownloadOutcome::Ok;
+    int added = 0;
     if (fresh) {
         if (!fetch.parsed) {
-            Log(wxT("Invalid XML file at ") + LoggedAddress(feed.link) +
-                wxT(". Try checking the address in your browser (and make sure it's not "
-                    "automatically redirecting you)."));
+            if (fetch.unknownEncoding)
+                FeedFailed(feed,
+                           name + wxT(" (") + address + wxT(") is in an encoding this program "
+                                                        "does not know: ") +
+                               ToWx(fetch.parseError) + wxT("."),
+                           "unknown encoding", false);
+            else
+                FeedFailed(feed,
+                           wxT("Invalid XML file at ") + address +
+                               wxT(". Try checking the address in your browser (and make sure "
+                                   "it's not automatically redirecting you). ") +
+                               name + wxT(": the answer is not a feed: ") +
+                               ToWx(fetch.parseError) + wxT("."),
+                           "not a feed: " + fetch.parseError, false);
             return;
         }
-        for (const wxString& line : fetch.items.trace) Debug(line, 1);
-        MergeFetchedItems(fetch.items);
+        for (const std::string& line : fetch.items.trace) Debug(ToWx(line), 1);
+        added = MergeFetchedItems(fetch.items);
         SaveArchive();
     } else {
         Debug(wxT("Unchanged since the last update."), 0);
@@ -294,6 +422,7 @@ void QuillaneFrame::KeepFetched(const Article& feed, FeedFetch& fetch) {
         FeedMovedPermanently(kept, download.movedTo))
         kept = ListableAddress(download.movedTo);
     feedStates.SetNotBefore(kept, 0);
+    feedStates.Succeeded(kept, clock(), added > 0);
     if (fresh) KeepValidatorsOnceSaved(kept, download.validators);
 }
 
@@ -347,13 +476,14 @@ int QuillaneFrame::ArchiveLimit() const {
     return checkBoxLimit->IsChecked() ? spinLimit->GetValue() : -1;
 }
 
-void QuillaneFrame::MergeFetchedItems(FeedItems& found) {
+int QuillaneFrame::MergeFetchedItems(FeedItems& found) {
     const int before = archive.GetCount();
     const int added = MergeFeedItems(found.items, archive, [this] { return ArchiveLimit(); });
     // The rows must lose trimmed records now: the page may be read before the
     // pass ends. The new records are filtered when the page is next shown,
     // after the save has made their text what the file holds.
     filtered.Trimmed(before + added - archive.GetCount());
+    return added;
 }
 
 void QuillaneFrame::RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName) {
@@ -361,7 +491,7 @@ void QuillaneFrame::RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName
     // The trace is only shown with "Überdebug", which cannot change during a walk.
     options.trace = checkBoxUberdebug->IsChecked();
     FeedItems found = ExtractItems(node, feedName, options);
-    for (const wxString& line : found.trace) Debug(line, 1);
+    for (const std::string& line : found.trace) Debug(ToWx(line), 1);
     MergeFetchedItems(found);
 }
 
@@ -388,12 +518,25 @@ void QuillaneFrame::SaveFeedStates() {
 
 void QuillaneFrame::Status() {
     if (busy || !trayIcon) return;
+    // Failing feeds as the feed state knows them, so the tray tells after a
+    // restart too; feeds of the last pass first, with that pass's reasons.
+    std::vector<std::pair<wxString, wxString>> failing = passFailures;
+    for (const Article& feed : feeds.Items()) {
+        const FeedHealth health = feedStates.HealthOf(feed.link);
+        if (!health.Failing()) continue;
+        const wxString name = ToWx(feed.title);
+        bool listed = false;
+        for (const auto& f : failing) listed = listed || f.first == name;
+        if (!listed) failing.emplace_back(name, health.gone ? wxString(wxT("410 Gone"))
+                                                            : ToWx(health.reason));
+    }
     if (unsaved.Any()) {
         // Work that cannot reach the disk outweighs any news.
         ShowTrayState(iconError, UnsavedTooltip());
-    } else if (pukedFeeds.GetCount() > 0) {
-        message.Printf(wxT("%i feeds puked during update (%i new articles)"),
-                       pukedFeeds.GetCount(), filtered.GetCount());
+    } else if (!failing.empty()) {
+        message = FailedFeedsText(failing);
+        if (filtered.GetCount() > 0)
+            message += wxString::Format(wxT("; %i new articles"), filtered.GetCount());
         ShowTrayState(iconError, message);
     } else if (filtered.GetCount() == 0) {
         ShowTrayState(iconNone, wxT("no new articles"));

@@ -36,16 +36,18 @@ TEST_F(AutostartTest, TheEntryGoesUnderXdgConfigHomeOrTheHomeFolder) {
 }
 
 TEST_F(AutostartTest, TheFilesPresenceIsTheSetting) {
+    // An installed program that exists: the launcher skips an entry whose TryExec does not.
     EXPECT_FALSE(StartsAtLogin());
-    ASSERT_TRUE(SetStartAtLogin(true, "/usr/bin/quillane", ""));
+    ASSERT_TRUE(SetStartAtLogin(true, "/usr/bin/true", ""));
     EXPECT_TRUE(StartsAtLogin());
     const std::string entry = Read(AutostartPath());
-    EXPECT_NE(entry.find("Exec=\"/usr/bin/quillane\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"/usr/bin/true\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("TryExec=/usr/bin/true\n"), std::string::npos) << entry;
     EXPECT_EQ(entry.find("Path="), std::string::npos) << "the installed program finds its folder";
     EXPECT_EQ(system(("desktop-file-validate '" + AutostartPath() + "'").c_str()), 0);
-    ASSERT_TRUE(SetStartAtLogin(false, "/usr/bin/quillane", ""));
+    ASSERT_TRUE(SetStartAtLogin(false, "/usr/bin/true", ""));
     EXPECT_FALSE(StartsAtLogin());
-    EXPECT_TRUE(SetStartAtLogin(false, "/usr/bin/quillane", "")) << "removing twice is fine";
+    EXPECT_TRUE(SetStartAtLogin(false, "/usr/bin/true", "")) << "removing twice is fine";
 }
 
 TEST_F(AutostartTest, AFailureNamesTheFile) {
@@ -76,7 +78,8 @@ TEST_F(AutostartTest, GLibLaunchesTheEntryInItsFolder) {
         Write(program, "#!/bin/sh\npwd > '" + marker + ".tmp' && mv '" + marker + ".tmp' '" +
                            marker + "'\n");
         std::filesystem::permissions(program, std::filesystem::perms(0755));
-        ASSERT_TRUE(SetStartAtLogin(true, program, folder));
+        const FileResult written = SetStartAtLogin(true, program, folder);
+        ASSERT_TRUE(written) << written.error;
         EXPECT_EQ(system(("desktop-file-validate '" + AutostartPath() + "'").c_str()), 0)
             << Read(AutostartPath());
 
@@ -90,6 +93,24 @@ TEST_F(AutostartTest, GLibLaunchesTheEntryInItsFolder) {
         for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(Read(marker), folder + "\n");
+    }
+}
+
+// A folder the desktop cannot start the program from is refused in words, and
+// no entry stays behind to claim the setting is on: GLib's launcher looks for
+// the program before it turns "%%" into "%", and a desktop entry holds UTF-8.
+TEST_F(AutostartTest, AnEntryTheDesktopCannotRunIsNotLeftBehind) {
+    const char* names[] = {"100%", "50%f and %%u", "not utf-8 \xff\xfe", "latin-1 caf\xe9"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string folder = Path(name);
+        std::filesystem::create_directories(folder);
+        Write(folder + "/quillane", "#!/bin/sh\n");
+        std::filesystem::permissions(folder + "/quillane", std::filesystem::perms(0755));
+        const FileResult result = SetStartAtLogin(true, folder + "/quillane", folder);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find("cannot start at login"), std::string::npos) << result.error;
+        EXPECT_FALSE(StartsAtLogin());
     }
 }
 

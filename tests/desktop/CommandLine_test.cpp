@@ -1,4 +1,4 @@
-// The command line: "--version" and "--help" answer, anything else is refused
+// The command line: "--version"/"-V" and "--help"/"-h" answer, anything else is refused
 // with status 2, no argument starts the program.
 #include <gtest/gtest.h>
 
@@ -20,8 +20,13 @@ TEST(CommandLine, AnswersRefusesOrRuns) {
         {{"--help"}, false, 0, "Usage: quillane", ""},
         {{"--verbose"}, false, 2, "", "unknown argument '--verbose'"},
         {{"feeds.txt"}, false, 2, "", "unknown argument 'feeds.txt'"},
-        {{"--version", "--help"}, false, 2, "", "unknown argument '--version'"},
-        {{"-h"}, false, 2, "", "unknown argument '-h'"},
+        {{"-V"}, false, 0, "quillane 1.", ""},
+        {{"-h"}, false, 0, "Usage: quillane", ""},
+        // The word named is the one that is wrong, not the option before it.
+        {{"--version", "--help"}, false, 2, "", "unknown argument '--help'"},
+        {{"-h", "feeds.txt"}, false, 2, "", "unknown argument 'feeds.txt'"},
+        {{"feeds.txt", "--version"}, false, 2, "", "unknown argument 'feeds.txt'"},
+        {{"-v"}, false, 2, "", "unknown argument '-v'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);

@@ -1,10 +1,15 @@
 // Tray pictures as StatusNotifier pixmaps: ARGB in network byte order,
-// transparent where the picture is.
+// transparent where the picture is; and each state drawn for each size.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
 
 #include <wx/image.h>
 
 #include "StatusNotifierTray.h"
+#include "TrayPictures.h"
 
 namespace {
 
@@ -46,6 +51,53 @@ TEST(TrayPixmap, TheShippedPicturesKeepTheirSizeAndTransparentCorners) {
         const std::vector<unsigned char> pixels = NetworkArgb(image);
         EXPECT_EQ(pixels.size(), static_cast<size_t>(image.GetWidth() * image.GetHeight() * 4));
         EXPECT_EQ(pixels[0], 0) << "top-left corner is transparent";
+    }
+}
+
+// The most common opaque colour of an image: the disc's fill.
+wxColour MainColour(const wxImage& image) {
+    std::map<unsigned long, int> counts;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.HasAlpha() ? image.GetAlpha(x, y) < 255 : image.IsTransparent(x, y))
+                continue;
+            ++counts[(image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) | image.GetBlue(x, y)];
+        }
+    unsigned long best = 0;
+    int most = 0;
+    for (const auto& [rgb, count] : counts)
+        if (count > most) most = count, best = rgb;
+    return wxColour((best >> 16) & 255, (best >> 8) & 255, best & 255);
+}
+
+// Every state is drawn at every size a panel asks for, in the look of its GIF:
+// the same fill colour, transparent corners, and a themed icon name.
+TEST(TrayPixmap, EachStateIsDrawnForEverySizeInItsPicturesLook) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
+    const std::pair<TrayState, const char*> states[] = {{TrayState::Some, "some"},
+                                                        {TrayState::None, "none"},
+                                                        {TrayState::Updating, "updating"},
+                                                        {TrayState::Error, "error"}};
+    for (const auto& [state, name] : states) {
+        wxImage gif;
+        ASSERT_TRUE(gif.LoadFile(std::string(QUILLANE_SOURCE_DIR) + "/Images/" + name + ".gif",
+                                 wxBITMAP_TYPE_GIF));
+        const wxColour fill = MainColour(gif);
+        EXPECT_EQ(TrayIconName(state), std::string("org.quillane.Quillane-") + name);
+        for (int size : {16, 22, 24, 32, 48, 64}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
+            const wxImage drawn = DrawTrayPicture(state, size).ConvertToImage();
+            ASSERT_EQ(drawn.GetWidth(), size);
+            ASSERT_EQ(drawn.GetHeight(), size);
+            const std::vector<unsigned char> argb = NetworkArgb(drawn);
+            EXPECT_EQ(argb[0], 0) << "top-left corner is transparent";
+            const wxColour main = MainColour(drawn);
+            EXPECT_LE(std::abs(main.Red() - fill.Red()) + std::abs(main.Green() - fill.Green()) +
+                          std::abs(main.Blue() - fill.Blue()),
+                      24)
+                << main.GetAsString(wxC2S_HTML_SYNTAX) << " vs the GIF's "
+                << fill.GetAsString(wxC2S_HTML_SYNTAX);
+        }
     }
 }
 

@@ -2,10 +2,10 @@
 """The feed state file against the archive, with the real program (run under
 tests/with-x.sh --tray): an archive of 200,000 records at its limit, so that
 saving the articles of a pass rewrites it whole on the writer thread. The
-program is killed (SIGKILL) the moment "User/feedstate.txt" appears. Every
-feed whose ETag the file records must then have its articles in the archive;
-a restart against the same server, which answers 304 Not Modified to those
-ETags, must end with every fetched article in the archive.
+program is killed (SIGKILL) the moment "User/feedstate.txt" first records an
+ETag. Every feed whose ETag the file records must then have its articles in
+the archive; a restart against the same server, which answers 304 Not
+Modified to those ETags, must end with every fetched article in the archive.
 
 Usage: feed_state_kill_test.py PATH_TO_QUILLANE
 """
@@ -47,7 +47,7 @@ def recorded_etags(path):
     """The addresses the feed state file gives an ETag."""
     with open(path, encoding="utf-8") as f:
         return {line.split("\t")[0] for line in f.read().splitlines()
-                if not line.startswith("#") and len(line.split("\t")) == 4 and line.split("\t")[1]}
+                if not line.startswith("#") and len(line.split("\t")) >= 4 and line.split("\t")[1]}
 
 
 def requests(port, path):
@@ -74,9 +74,16 @@ def main(binary):
 
         app = s.start(name="killed")
         deadline = time.monotonic() + 180
-        while not os.path.exists(state) and app.poll() is None and time.monotonic() < deadline:
+        # The file may be written earlier with only the feeds' health: the
+        # moment that matters is the first write that records an ETag.
+        def etag_written():
+            try:
+                return bool(recorded_etags(state))
+            except FileNotFoundError:
+                return False
+        while not etag_written() and app.poll() is None and time.monotonic() < deadline:
             time.sleep(0.001)
-        check(os.path.exists(state), "the program wrote the feed state")
+        check(etag_written(), "the program wrote an ETag into the feed state")
         app.send_signal(signal.SIGKILL)
         app.wait()
 

@@ -86,7 +86,7 @@ def check_feed_state(state_path, master, versions):
     recorded = 0
     for line in lines:
         fields = line.split("\t")
-        if line.startswith("#") or len(fields) != 4 or not fields[1]:
+        if line.startswith("#") or len(fields) < 4 or not fields[1]:
             continue
         if fields[1] not in versions:
             raise Failure("the feed state records an ETag no version had: %r" % line)

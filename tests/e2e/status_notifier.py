@@ -63,10 +63,14 @@ def run(binary, shots):
 
         def state(picture, text):
             return lambda: (same_picture(icon_pixmap(service), pictures[picture]) and
+                            icon_name(service) == "org.quillane.Quillane-" + picture and
                             re.fullmatch(text, tooltip(service) or ""))
 
         wait_for(state("updating", r"updating alpha"), "updating picture while alpha downloads")
-        wait_for(state("error", r"1 feeds puked during update \(1 new articles\)"),
+        check(sorted(set(pixmap_sizes(service))) ==
+              [(s, s) for s in (16, 22, 24, 32, 48, 64)],
+              "the item sends its picture at 16, 22, 24, 32, 48 and 64 px")
+        wait_for(state("error", r"1 feed failed: beta \(.+\); 1 new articles"),
                  "failure picture and tooltip after beta failed")
         shot = os.path.join(work, "shot.png")
         screenshot(shot)

@@ -17,16 +17,6 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 from desktop_session import *  # noqa: E402,F403
 
 
-def trayer_icons():
-    icons = []
-    for host in sh("xdotool", "search", "--class", "trayer").split():
-        for line in sh("xwininfo", "-children", "-id", host).splitlines():
-            parts = line.split("()")[1].split() if "()" in line else []
-            if parts and int(parts[0].split("x")[0]) > 1:
-                icons.append(line)
-    return icons
-
-
 def start_app(binary, work, logs):
     app = subprocess.Popen([binary], cwd=work, stdout=logs, stderr=logs)
     return app, "org.kde.StatusNotifierItem-%d-1" % app.pid

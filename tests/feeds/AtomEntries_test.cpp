@@ -10,27 +10,33 @@
 #include "AtomEntries.h"
 #include "CoreTestSupport.h"
 #include "FeedParse.h"
-#include "RssItems.h"
+#include "FeedItems.h"
 
 namespace {
+
+// Keys of items without an address are checked on their own; here they only
+// show as keys.
+std::string LinkOrKey(std::string_view link) {
+    return link.rfind("urn:quillane:item:", 0) == 0 ? "(key)" : std::string(link);
+}
 
 // The articles a document gives when merged into an empty archive as feed "f".
 std::vector<std::string> Rows(const std::string& body, const std::string& address,
                               std::vector<std::string>* trace = nullptr) {
-    wxXmlDocument doc;
-    wxString error;
-    EXPECT_TRUE(ParseFeedDocument(body, doc, &error)) << error;
     ItemWalkOptions options;
     options.trace = trace != nullptr;
     options.documentAddress = address;
-    FeedItems found = ExtractItems(doc.GetRoot(), wxT("f"), options);
+    options.feedAddress = address;
+    FeedDocument read = ReadFeedItems(body, "", "f", options);
+    EXPECT_TRUE(read.parsed) << read.error;
+    FeedItems& found = read.found;
     if (trace)
-        for (const wxString& line : found.trace) trace->push_back(line.utf8_string());
+        for (const std::string& line : found.trace) trace->push_back(line);
     ArticleList archive;
     MergeFeedItems(found.items, archive, nullptr);
     std::vector<std::string> rows;
     for (const Article& a : archive.Items())
-        rows.push_back(std::string(a.link) + " | " + std::string(a.title) + " | " +
+        rows.push_back(LinkOrKey(a.link) + " | " + std::string(a.title) + " | " +
                        std::string(a.description) + " | " + std::string(a.creator));
     return rows;
 }
@@ -45,7 +51,7 @@ TEST(AtomDocument, EveryEntryOfARealWorldFeedArrivesAsAnArticle) {
         "liquids | Frustrated magnets & their ground states. | Ada Feedwriter",
         "https://mirror.example.net/archive/magnons?page=2#top | (f) Magnon <b>transport</b> "
         "&amp; heat | <p>Measured at <i>low</i> T<br/>and high field.</p> | Bo Guest, Cy Second",
-        "(no link) | (f) Seminar announcement |    Next week in room 2. | Ada Feedwriter",
+        "(key) | (f) Seminar announcement |    Next week in room 2. | Ada Feedwriter",
         "https://blog.example.org/files/talk.pdf | (f) Slides of the talk | (no description) | "
         "Ada Feedwriter"};
     EXPECT_EQ(Rows(ReadAll(QUILLANE_TEST_DATA "/feeds/atom.xml"),
@@ -96,26 +102,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "(no description) | (no dc:creator)"},
         EntryCase{"the summary wins over the content",
                   Feed("<entry><content>C</content><summary>S</summary></entry>"),
-                  "(no link) | (f) (no title) | S | (no dc:creator)"},
+                  "(key) | (f) (no title) | S | (no dc:creator)"},
         EntryCase{"the content stands in for a missing summary",
                   Feed("<entry><content type=\"html\">&lt;p&gt;C&lt;/p&gt;</content></entry>"),
-                  "(no link) | (f) (no title) | <p>C</p> | (no dc:creator)"},
+                  "(key) | (f) (no title) | <p>C</p> | (no dc:creator)"},
         EntryCase{"an xhtml title without its div keeps all its markup",
                   Feed("<entry><title type=\"xhtml\">A <i xmlns=\"http://www.w3.org/1999/xhtml\" "
                        "class=\"q&quot;\">b</i></title></entry>"),
-                  "(no link) | (f) A <i class=\"q&quot;\">b</i> | (no description) | "
+                  "(key) | (f) A <i class=\"q&quot;\">b</i> | (no description) | "
                   "(no dc:creator)"},
         EntryCase{"a text title with CDATA and a trailing blank",
                   Feed("<entry><title>a <![CDATA[<b>]]> c  </title></entry>"),
-                  "(no link) | (f) a <b> c | (no description) | (no dc:creator)"},
+                  "(key) | (f) a <b> c | (no description) | (no dc:creator)"},
         EntryCase{"the entry's author wins over the feed's",
                   "<feed xmlns=\"http://www.w3.org/2005/Atom\"><author><name>Feed</name></author>"
                   "<entry><author><name>Own</name></author></entry></feed>",
-                  "(no link) | (f) (no title) | (no description) | Own"},
+                  "(key) | (f) (no title) | (no description) | Own"},
         EntryCase{"an author without a name does not count",
                   "<feed xmlns=\"http://www.w3.org/2005/Atom\"><author><name>Feed</name></author>"
                   "<entry><author><email>a@b</email></author></entry></feed>",
-                  "(no link) | (f) (no title) | (no description) | Feed"},
+                  "(key) | (f) (no title) | (no description) | Feed"},
         EntryCase{"any prefix may stand for the Atom namespace",
                   "<a:feed xmlns:a=\"http://www.w3.org/2005/Atom\"><a:entry><a:title>P</a:title>"
                   "<a:link href=\"http://x/p\"/></a:entry></a:feed>",
@@ -123,10 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"children in another namespace are not the entry's fields",
                   Feed("<entry xmlns:o=\"urn:other\"><o:title>No</o:title><title>Yes</title>"
                        "<o:link href=\"http://x/no\"/></entry>"),
-                  "(no link) | (f) Yes | (no description) | (no dc:creator)"},
+                  "(key) | (f) Yes | (no description) | (no dc:creator)"},
         EntryCase{"an entry nested in an entry is not looked at",
                   Feed("<entry><title>Out</title><entry><title>In</title></entry></entry>"),
-                  "(no link) | (f) Out | (no description) | (no dc:creator)"}),
+                  "(key) | (f) Out | (no description) | (no dc:creator)"}),
     CaseName<EntryCase>);
 
 TEST(AtomDocument, TheTraceShowsEntriesLikeItems) {

@@ -10,16 +10,15 @@
 #include "CoreTestSupport.h"
 #include "FeedEncoding.h"
 #include "FeedParse.h"
-#include "RssItems.h"
+#include "FeedItems.h"
 
 namespace {
 
 // The title and description of the document's first item, or why it failed.
 std::string FirstItem(const std::string& body, const std::string& charset = "") {
-    wxXmlDocument doc;
-    wxString error;
-    if (!ParseFeedDocument(body, doc, &error, charset)) return "refused: " + error.utf8_string();
-    FeedItems found = ExtractItems(doc.GetRoot(), wxT("f"), ItemWalkOptions());
+    const FeedDocument read = ReadFeedItems(body, charset, "f", ItemWalkOptions());
+    if (!read.parsed) return "refused: " + read.error;
+    const FeedItems& found = read.found;
     if (found.items.empty()) return "no item";
     return found.items[0].title + " | " + found.items[0].description;
 }
@@ -97,13 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
                  Undeclared("\xC7\xD1\xB1\xB9"), "EUC-KR", "(f) \xED\x95\x9C\xEA\xB5\xAD | d"},
         BodyCase{"a UTF-8 body without a declaration ignores a wrong charset",
                  Undeclared("caf\xC3\xA9"), "ISO-8859-1", "(f) caf\xC3\xA9 | d"},
-        BodyCase{"a latin-1 body without a declaration or charset stays invalid",
-                 Undeclared("caf\xE9"), "", "refused: not well-formed (invalid token) at line 1"},
+        BodyCase{"a latin-1 body without a declaration or charset keeps its other characters",
+                 Undeclared("caf\xE9"), "", "(f) caf\xEF\xBF\xBD | d"},
         BodyCase{"an encoding neither the parser nor iconv knows is refused",
                  Declared("x-unknown-42", "t"), "", "refused: the encoding 'x-unknown-42' is unknown"},
-        BodyCase{"bytes that are no text of the declared encoding are refused",
-                 Declared("Shift_JIS", "\x81"), "", "refused: the document is no valid Shift_JIS text"},
-        BodyCase{"UTF-16 with a byte-order mark is left to the parser",
+        BodyCase{"bytes that are no text of the declared encoding become U+FFFD there",
+                 Declared("Shift_JIS", "a\x81\xFF" "b"), "", "(f) a\xEF\xBF\xBD\xEF\xBF\xBD" "b | d"},
+        BodyCase{"declared ISO-8859-1 is read as windows-1252, curly quotes included",
+                 Declared("ISO-8859-1", "\x93" "Caf\xE9\x94"), "",
+                 "(f) \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D | d"},
+        BodyCase{"declared US-ASCII is read as windows-1252",
+                 Declared("us-ascii", "caf\xE9"), "", "(f) caf\xC3\xA9 | d"},
+        BodyCase{"declared Shift_JIS reads the Windows code page's characters",
+                 Declared("Shift_JIS", "\x87\x40\x81\x60"), "", "(f) \xE2\x91\xA0\xEF\xBD\x9E | d"},
+        BodyCase{"declared gb2312 reads GBK characters",
+                 Declared("gb2312", "\x81\x40"), "", "(f) \xE4\xB8\x82 | d"},
+        BodyCase{"declared EUC-KR reads the Windows code page's characters",
+                 Declared("euc-kr", "\x81\x41"), "", "(f) \xEA\xB0\x82 | d"},
+        BodyCase{"the server's label is read by the same table",
+                 Undeclared("\x93q\x94"), "latin1", "(f) \xE2\x80\x9Cq\xE2\x80\x9D | d"},
+        BodyCase{"declared UTF-8 with a broken byte keeps the rest of the field",
+                 Declared("UTF-8", "caf\xC3 ok"), "", "(f) caf\xEF\xBF\xBD ok | d"},
+        BodyCase{"a UTF-8 byte-order mark wins over a declared single-byte encoding",
+                 "\xEF\xBB\xBF" + Declared("ISO-8859-1", "caf\xC3\xA9"), "",
+                 "(f) caf\xC3\xA9 | d"},
+        BodyCase{"UTF-16 with a byte-order mark wins over the server's charset",
                  Utf16WithMark("<r><item><title>\xE9</title></item></r>"), "Shift_JIS",
                  "(f) \xC3\xA9 | (no description)"}),
     CaseName<BodyCase>);

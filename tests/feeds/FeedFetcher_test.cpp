@@ -30,7 +30,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(http->Ok()); }
 
     static FeedFetchRequest Request(const std::string& path, const char* name) {
-        return FeedFetchRequest{DownloadRequest{http->Url(path), {}}, wxString::FromUTF8(name)};
+        return FeedFetchRequest{DownloadRequest{http->Url(path), {}}, name};
     }
 
     // Runs fetcher until every id is ready, within a minute.
@@ -100,7 +100,7 @@ TEST_F(Fetcher, EachFetchArrivesParsedUnderItsOwnId) {
 
 TEST_F(Fetcher, ASillyAddressIsReadyAtOnce) {
     FeedFetcher fetcher{DownloadOptions()};
-    const int id = fetcher.Add(FeedFetchRequest{DownloadRequest{"feeds/local.xml", {}}, wxT("x")});
+    const int id = fetcher.Add(FeedFetchRequest{DownloadRequest{"feeds/local.xml", {}}, "x"});
     fetcher.Run(0);
     ASSERT_TRUE(fetcher.Ready(id));
     EXPECT_EQ(fetcher.Take(id).download.outcome, DownloadOutcome::SillyAddress);

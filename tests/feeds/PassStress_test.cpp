@@ -58,7 +58,7 @@ TEST(WriterAndFetcherStress, ListChangesRaceBothThreadsAndTheFileHoldsTheList) {
                 continue;
             }
             FeedFetch fetch = fetcher.Take(*id);
-            ASSERT_TRUE(fetch.parsed) << fetch.parseError.utf8_string();
+            ASSERT_TRUE(fetch.parsed) << fetch.parseError;
             for (const FeedItem& item : fetch.items.items)
                 list.Append(item.link + "#" + std::to_string(*id), item.title, item.description,
                             item.creator, "enabled");
@@ -74,7 +74,7 @@ TEST(WriterAndFetcherStress, ListChangesRaceBothThreadsAndTheFileHoldsTheList) {
     int rounds = 0;
     for (; rounds < 400 && (rounds < 60 || wholeWrites < 3 || appends < 3); ++rounds) {
         const char* feed = rounds % 2 ? "file/rss2.xml" : "file/atom.xml";
-        const int id = fetcher.Add({DownloadRequest{http.Url(feed), {}}, wxT("stress")});
+        const int id = fetcher.Add({DownloadRequest{http.Url(feed), {}}, "stress"});
         pending.push_back(id);
         const auto fetched = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!fetcher.Ready(id) && std::chrono::steady_clock::now() < fetched) fetcher.Run(5);
@@ -93,7 +93,8 @@ TEST(WriterAndFetcherStress, ListChangesRaceBothThreadsAndTheFileHoldsTheList) {
                 ASSERT_TRUE(*appended) << appended->error;
                 ++appends;
             } else {
-                writer.Start(list.TakeWholeSave(path), [&] { written = true; });
+                ASSERT_TRUE(writer.Start(list.TakeWholeSave(path),
+                                         [&](ArchiveWriter::WriteId) { written = true; }));
                 ++wholeWrites;
             }
         }

@@ -27,23 +27,25 @@ FilterSettings Settings(bool title, bool description, bool creator, std::string 
     return s;
 }
 
-TEST(SearchText, HasABarBeforeEachSearchedFieldInFieldOrder) {
+TEST(SearchText, IsTheTickedFieldsInFieldOrder) {
     const Article a("l", "(prl) Title", "Desc", "Crea", "enabled");
     const struct {
         bool title, description, creator;
         std::string expected;
     } cases[] = {
-        {true, true, true, "|(prl) title|desc|crea"},
-        {true, false, false, "|(prl) title"},
-        {false, true, false, "|desc"},
-        {false, false, true, "|crea"},
-        {true, false, true, "|(prl) title|crea"},
+        {true, true, true, "|(prl) Title|Desc|Crea"},
+        {true, false, false, "|(prl) Title"},
+        {false, true, false, "|Desc"},
+        {false, false, true, "|Crea"},
+        {true, false, true, "|(prl) Title|Crea"},
         {false, false, false, ""},
     };
     for (const auto& c : cases) {
-        std::string text = "stale";
-        text.clear();
-        AppendSearchText(text, a, Settings(c.title, c.description, c.creator, "", ""));
+        std::string_view fields[3];
+        const size_t count =
+            SearchedFields(a, Settings(c.title, c.description, c.creator, "", ""), fields);
+        std::string text;
+        for (size_t f = 0; f < count; ++f) text.append("|").append(fields[f]);
         EXPECT_EQ(text, c.expected);
     }
 }

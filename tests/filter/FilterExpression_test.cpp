@@ -1,8 +1,15 @@
 // Filter expressions: alternatives, terms, trailing white space, empty parts,
-// the count returned, and case folding beyond A to Z.
+// the count returned, case folding beyond A to Z, and the search of unfolded
+// text against folding everything first.
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <wctype.h>
+
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FilterExpression.h"
 
@@ -23,9 +30,8 @@ TEST_P(FilterStringCases, CountsTheSatisfiedAlternatives) {
         << "expression \"" << c.expression << "\" against \"" << c.text << "\"";
     // Parsed once and counted twice gives the same answer both times.
     const FilterExpression parsed(c.expression);
-    const std::string folded = Folded(c.text);
-    EXPECT_EQ(parsed.Count(folded), c.expected);
-    EXPECT_EQ(parsed.Count(folded), c.expected);
+    EXPECT_EQ(parsed.Count(c.text), c.expected);
+    EXPECT_EQ(parsed.Count(c.text), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,6 +118,162 @@ TEST(Folding, AppendsToWhatIsThere) {
     AppendFolded(out, "");
     AppendFolded(out, "|\xC3\x9C");
     EXPECT_EQ(out, "|spin|\xC3\xBC");
+}
+
+// What the matcher must answer, found the slow way: both texts folded in full
+// with the C library's C.UTF-8 rules, one code point at a time, bytes that
+// are not UTF-8 kept, then every term looked up in the folded text.
+std::string ReferenceFold(std::string_view s) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+        const unsigned char c = byte(i);
+        const size_t n = c < 0x80 ? 1 : c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        bool valid = n > 0 && i + n <= s.size();
+        for (size_t k = 1; valid && k < n; ++k) {
+            valid = (byte(i + k) & 0xC0) == 0x80;
+            cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!valid || cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const wint_t lower = towlower_l(static_cast<wint_t>(cp), utf8);
+        const char32_t f = lower > 0x10FFFF ? cp : static_cast<char32_t>(lower);
+        if (f < 0x80) {
+            out.push_back(static_cast<char>(f));
+        } else if (f < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (f >> 6)));
+            out.push_back(static_cast<char>(0x80 | (f & 0x3F)));
+        } else if (f < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (f >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((f >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (f & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (f >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((f >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((f >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (f & 0x3F)));
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::vector<std::string> ReferenceSplit(std::string_view s, char separator) {
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == separator) --end;
+    if (end == 0) return s.empty() ? std::vector<std::string>{} : std::vector<std::string>{""};
+    std::vector<std::string> pieces(1);
+    for (size_t i = 0; i < end; ++i) {
+        if (s[i] == separator) pieces.emplace_back();
+        else pieces.back().push_back(s[i]);
+    }
+    return pieces;
+}
+
+std::string ReferenceTrim(std::string s) {
+    while (!s.empty() && std::string_view(" \t\n\v\f\r").find(s.back()) != std::string_view::npos)
+        s.pop_back();
+    return s;
+}
+
+int ReferenceCount(std::string_view text, std::string_view expression) {
+    if (expression.empty()) return 1;
+    const std::string folded = ReferenceFold(text);
+    int satisfied = 0;
+    for (const std::string& alternative : ReferenceSplit(ReferenceTrim(ReferenceFold(expression)), '|')) {
+        bool all = true;
+        for (const std::string& term : ReferenceSplit(ReferenceTrim(alternative), '+'))
+            all = all && folded.find(term) != std::string::npos;
+        satisfied += all;
+    }
+    return satisfied;
+}
+
+// Pieces of text that fold in every way that matters: ASCII; Latin-1 with
+// capitals and ß; Greek with final sigma; letters whose small form is ASCII
+// (Kelvin sign, capital I with dot) and the dotless i; signs that fold into
+// other scripts' letters (Angstrom, Ohm); a fold that grows (U+023A to
+// U+2C65); four-byte letters; bytes that are not UTF-8; the separators.
+const char* const kPieces[] = {
+    "a", "K", "k", "i", "I", "s", "S", "e", "n", "x", " ", "  ", "|", "+", "\t",
+    "\xC3\xA9", "\xC3\x89", "\xC3\xB6", "\xC3\x96", "\xC3\x9F", "\xC3\xBF", "\xC5\xB8", "\xC3\xA5",
+    "\xC3\x85", "\xCE\xA3", "\xCF\x83", "\xCF\x82", "\xCE\xA9", "\xCF\x89", "\xCE\x9A", "\xCE\xBA",
+    "\xE2\x84\xAA", "\xC4\xB0", "\xC4\xB1", "\xE2\x84\xAB", "\xE2\x84\xA6", "\xC8\xBA",
+    "\xE2\xB1\xA5", "\xE1\xBA\x9E", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xD0\x9A", "\xD0\xBA",
+    "\xC3", "\xB6", "\xFF", "\xE2\x84", "\xC0\xAB", "\xED\xA0\x80",
+};
+
+class RandomText {
+public:
+    explicit RandomText(unsigned seed) : random(seed) {}
+    size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+    std::string Text(size_t maxPieces) {
+        std::string out;
+        const size_t n = Below(maxPieces + 1);
+        for (size_t i = 0; i < n; ++i) out += kPieces[Below(std::size(kPieces))];
+        return out;
+    }
+    // Terms mostly cut from the text, so that many are found, some in
+    // another case; with "+" and "|" between them.
+    std::string Expression(const std::string& text) {
+        std::string out;
+        const size_t terms = 1 + Below(4);
+        for (size_t t = 0; t < terms; ++t) {
+            if (t > 0) out += Below(3) == 0 ? "|" : "+";
+            if (!text.empty() && Below(4) != 0) {
+                const size_t from = Below(text.size());
+                std::string piece = text.substr(from, 1 + Below(8));
+                if (Below(2) == 0) piece = ReferenceFold(piece);
+                out += piece;
+            } else {
+                out += Text(3);
+            }
+        }
+        return out;
+    }
+    std::mt19937 random;
+};
+
+TEST(SearchWithoutFolding, AnswersAsFoldingEverythingFirstDoesForRandomUnicodeText) {
+    RandomText random(20261217);
+    for (int round = 0; round < 100000; ++round) {
+        std::vector<std::string> fields(random.Below(4));
+        std::string text;
+        for (std::string& f : fields) {
+            // Long fields too, to pass through the sixteen-byte steps.
+            f = random.Text(random.Below(4) == 0 ? 60 : 8);
+            for (char& c : f)
+                if (c == '|') c = ' ';
+            text += "|" + f;
+        }
+        const std::string expression = random.Expression(text);
+        const int expected = ReferenceCount(text, expression);
+        const FilterExpression parsed(expression);
+        ASSERT_EQ(parsed.Count(text), expected)
+            << "expression \"" << expression << "\" against \"" << text << "\"";
+        std::vector<std::string_view> views(fields.begin(), fields.end());
+        ASSERT_EQ(parsed.Matches(views.data(), views.size()), expected > 0)
+            << "expression \"" << expression << "\" against the fields of \"" << text << "\"";
+    }
+}
+
+TEST(SearchWithoutFolding, FindsTermsThroughLettersWhoseSmallFormIsAscii) {
+    // The Kelvin sign folds to "k" and the capital I with dot to "i"; an
+    // Angstrom sign to the "å" of the term; in a long text and a short one.
+    const std::string pad(40, 'x');
+    for (const std::string& around : {std::string(), pad}) {
+        EXPECT_EQ(EvaluateFilter(around + "\xE2\x84\xAA" "elvin" + around, "kelvin"), 1);
+        EXPECT_EQ(EvaluateFilter(around + "\xC4\xB0stanbul" + around, "istanbul"), 1);
+        EXPECT_EQ(EvaluateFilter(around + "\xE2\x84\xAB" "ngstr\xC3\x96m" + around, "\xC3\xA5ngstr\xC3\xB6m"), 1);
+        EXPECT_EQ(EvaluateFilter(around + "\xE2\x84\xAA" "elvin" + around, "kelvinx"), around.empty() ? 0 : 1);
+        EXPECT_EQ(EvaluateFilter(around + "\xC4\xB1stanbul" + around, "istanbul"), 0);
+    }
 }
 
 }  // namespace

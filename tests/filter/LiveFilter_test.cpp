@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterExpression.h"
 #include "LiveFilter.h"
 #include "PageBuilder.h"
 
@@ -222,6 +223,87 @@ TEST(LiveFilter, TrimmedDropsTheRowsThatFellOffAndShiftsTheRest) {
     archive.Append("n", "q", "d", "c", "enabled");
     EXPECT_TRUE(live.Update(Include("q")));
     EXPECT_EQ(Positions(live), (std::vector<int>{0}));
+}
+
+struct IncludeChange {
+    const char* before;
+    const char* after;
+    bool narrows;
+};
+
+const IncludeChange kIncludeChanges[] = {
+    {"quant", "quantum", true},
+    {"quantum", "quantum+spin", true},
+    {"quantum|spin", "spin", true},
+    {"quantum|magnet+spin", "magnet+spin", true},
+    {"quantum|magnet+spin", "quantum|magnet+spin+waves", true},
+    {"quantum", "Quantum dots", true},
+    {"quantum", "quantum   ", true},
+    {"spin", "spin|", true},
+    {"spin", "spin+", true},
+    {"spin|quantum", "quantum spin|magnets+spin", true},
+    {"", "spin", true},
+    {"|quantum", "spin", true},
+    {"\xC3\xBC" "ber", "\xC3\x9C" "ber alles", true},
+    {"quantum", "quant", false},
+    {"quantum", "quantum|spin", false},
+    {"spin+magnet", "spin", false},
+    {"magnet+spin", "magnets|spin", false},
+    {"quantum", "", false},
+    {"   ", "quantum", false},
+    {"spin", "|spin", false},
+    {"spin", " spin", true},
+    {"quantum", "dots", false},
+};
+
+TEST(IncludeNarrowing, IsFoundWhenEveryNewAlternativeHoldsTheTermsOfAnOldOne) {
+    for (const IncludeChange& c : kIncludeChanges)
+        EXPECT_EQ(FilterExpression(c.after).Narrows(FilterExpression(c.before)), c.narrows)
+            << "\"" << c.before << "\" to \"" << c.after << "\"";
+}
+
+TEST(LiveFilter, ANewIncludeExpressionGivesTheRowsOfAFullSearchWhetherOrNotItNarrows) {
+    ArticleList archive;
+    RandomChanges random(7);
+    for (int i = 0; i < 300; ++i) {
+        const Article a = random.NewArticle();
+        archive.Append(a.link, a.title, a.description, a.creator, a.state);
+    }
+    // The ticked fields and the reject expression stay, or change with the
+    // include expression: a change of either needs the whole archive again.
+    struct Others {
+        bool description, creator;
+        const char* reject;
+    };
+    const Others before{true, true, "dots"};
+    const Others afters[] = {{true, true, "dots"}, {true, true, ""}, {true, true, "alice"},
+                             {false, true, "dots"}, {true, false, "dots"}};
+    for (const IncludeChange& c : kIncludeChanges) {
+        for (const Others& after : afters) {
+            SCOPED_TRACE(std::string(c.before) + " -> " + c.after + ", reject " + after.reject);
+            LiveFilter live(archive);
+            FilterSettings settings;
+            settings.include = c.before;
+            settings.description = before.description;
+            settings.creator = before.creator;
+            settings.reject = before.reject;
+            live.Update(settings);
+            // Records appended since the last search are filtered too.
+            const Article extra = random.NewArticle();
+            archive.Append(extra.link, "(new) quantum spin magnets waves \xC3\x9C" "ber alles dots",
+                           "Quantum dots", "Alice", "enabled");
+            settings.include = c.after;
+            settings.description = after.description;
+            settings.creator = after.creator;
+            settings.reject = after.reject;
+            const uint64_t generation = live.Generation();
+            EXPECT_TRUE(live.Update(settings));
+            EXPECT_NE(live.Generation(), generation);
+            LiveFilter fresh(archive);
+            fresh.Update(settings);
+            EXPECT_EQ(RowsOf(live), RowsOf(fresh));
+        }
+    }
 }
 
 }  // namespace

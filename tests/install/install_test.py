@@ -5,7 +5,7 @@ tests/with-session.sh, which give a fresh temporary home):
   cmake --install into a temporary prefix puts the program, its pictures, a
   desktop entry, an application icon and AppStream metadata in place, which
   the validators accept -> the Debian package built by CPack holds the same
-  files and computed dependencies -> the installed program, moved to another
+  files and computed dependencies, and lintian finds no error and no warning -> the installed program, moved to another
   prefix and started in the home folder, runs in $XDG_DATA_HOME/quillane with
   the installed pictures and shows its item in the panel.
 
@@ -33,7 +33,16 @@ EXPECTED = {
     "share/applications/org.quillane.Quillane.desktop",
     "share/metainfo/org.quillane.Quillane.metainfo.xml",
     "share/icons/hicolor/scalable/apps/org.quillane.Quillane.svg",
+    "share/doc/quillane/copyright",
+    "share/doc/quillane/changelog.gz",
+    "share/man/man1/quillane.1.gz",
 }
+# The tray's four pictures in the icon theme, scalable and drawn for each size.
+for state in ("some", "none", "updating", "error"):
+    EXPECTED.add("share/icons/hicolor/scalable/status/org.quillane.Quillane-%s.svg" % state)
+    for size in (16, 22, 24, 32, 48, 64):
+        EXPECTED.add("share/icons/hicolor/%dx%d/status/org.quillane.Quillane-%s.png"
+                     % (size, size, state))
 
 
 def files_under(root):
@@ -74,6 +83,11 @@ def run(build):
         packaged = {line.split()[-1][len("./usr/"):] for line in listing if not line.startswith("d")}
         check(packaged == installed, "dpkg-deb -c lists what cmake --install installs: %s"
               % sorted(packaged ^ installed))
+        lint = subprocess.run(["lintian", "--fail-on", "none", debs[0]], capture_output=True,
+                              text=True, timeout=600)
+        complaints = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        check(lint.returncode == 0 and not complaints,
+              "lintian reports no error and no warning: %s" % (complaints or lint.stderr[-500:]))
         depends = sh("dpkg-deb", "-f", debs[0], "Depends")
         check("libwxgtk3.2" in depends and "libdbusmenu-glib4" in depends and
               "libcurl" in depends, "the package's dependencies are computed: " + depends.strip())
@@ -107,6 +121,9 @@ def run(build):
         check(not os.path.exists(os.path.join(home, "User")), "no 'User/' in the home folder")
         wait_for(lambda: any(i.startswith(service) for i in registered_items()),
                  "the installed program's item is in the panel")
+        theme = item_property(service, "IconThemePath") or ""
+        check("'%s'" % os.path.join(moved, "share", "icons") in theme,
+              "the item names the relocated prefix's icon theme folder: " + theme.strip())
         error = picture_argb(os.path.join(moved, "share", "quillane", "Images", "error.gif"))
         wait_for(lambda: same_picture(icon_pixmap(service), error),
                  "it shows the installed failure picture after the example feeds failed",

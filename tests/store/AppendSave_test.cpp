@@ -47,7 +47,7 @@ TEST_P(SaveAfterLoad, AppendsOnlyToAFileInTheWrittenForm) {
     list.Append("http://x/new", "t|new", "d", "c", "enabled");
     const uint64_t inode = InodeOf(path);
     ASSERT_TRUE(list.Save(path));
-    EXPECT_EQ(Read(path), FullSaveOf(list, Path("whole.txt")));
+    EXPECT_EQ(Read(path), FullSaveOf(list));
     EXPECT_EQ(InodeOf(path) == inode, c.appended);
     if (c.appended) {
         EXPECT_EQ(Read(path), c.bytes + "http://x/new|t new|d|c|enabled\n");
@@ -94,6 +94,76 @@ TEST_F(AppendSave, TornLastLineIsDroppedOnlyFromTheArchive) {
     ASSERT_TRUE(archive.Save(path));
     EXPECT_EQ(Read(path), "a|t|d|c|enabled\nn|t|d|c|enabled\n");
 }
+
+struct LastLineCase {
+    const char* what;
+    std::string head;  // the lines before the last one
+    std::string last;  // without a line end
+    bool complete;
+};
+
+class ArchiveLastLine : public TempDirTest, public testing::WithParamInterface<LastLineCase> {};
+
+// A hand-edited archive may end without a line feed: a complete record there
+// stays, and only what an interrupted append leaves (part of a record) goes.
+TEST_P(ArchiveLastLine, KeepsACompleteRecordAndDropsATornOne) {
+    const LastLineCase& c = GetParam();
+    const std::string path = Path("master.txt");
+    // What the archive must hold: the file with the last line, or without it.
+    const std::string expectedPath = Path("expected.txt");
+    Write(expectedPath, c.complete ? c.head + c.last : c.head);
+    ArticleList expected;
+    ASSERT_EQ(expected.Load(expectedPath).status, LoadStatus::Loaded);
+    Write(path, c.head + c.last);
+
+    ArticleList archive;
+    const LoadResult loaded = archive.Load(path, LastLine::DropTorn);
+    EXPECT_EQ(loaded.status, LoadStatus::Loaded);
+    EXPECT_EQ(loaded.tornBytes, c.complete ? 0u : c.last.size());
+    EXPECT_EQ(RecordsOf(archive), RecordsOf(expected));
+    archive.Append("http://x/new", "t", "d", "c", "enabled");
+    ASSERT_TRUE(archive.Save(path));
+    ArticleList back;
+    ASSERT_EQ(back.Load(path, LastLine::DropTorn).tornBytes, 0u);
+    EXPECT_EQ(RecordsOf(back), RecordsOf(archive));
+}
+
+// Each tail after a plain head (read in place) and after a Latin-1 line (read
+// through the converting reader).
+std::vector<LastLineCase> LastLineCases() {
+    const std::pair<const char*, std::string> heads[] = {
+        {"plain", "http://a|t|d|c|enabled\n"},
+        {"latin1", "http://a|caf\xE9|d|c|enabled\n"},
+    };
+    const struct {
+        const char* what;
+        std::string last;
+        bool complete;
+    } tails[] = {
+        {"enabled record", "http://b|t|d|c|enabled", true},
+        {"disabled record", "http://b|t|d|c|disabled", true},
+        {"state with trailing blanks", "http://b|t|d|c|disabled  ", true},
+        {"feed form", "http://b|name", true},
+        {"state cut short", "http://b|t|d|c|enab", false},
+        {"other state", "http://b|t|d|c|new", false},
+        {"four fields", "http://b|t|d|c", false},
+        {"three fields", "http://b|t|d", false},
+        {"link alone", "http://b", false},
+        {"cut inside a character", "http://b|Schr\xC3", false},
+    };
+    std::vector<LastLineCase> cases;
+    static std::vector<std::string> names;
+    names.reserve(std::size(heads) * std::size(tails));  // the cases keep pointers into it
+    for (const auto& [head, headBytes] : heads)
+        for (const auto& tail : tails) {
+            names.push_back(std::string(head) + " " + tail.what);
+            cases.push_back({names.back().c_str(), headBytes, tail.last, tail.complete});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, ArchiveLastLine, testing::ValuesIn(LastLineCases()),
+                         CaseName<LastLineCase>);
 
 TEST_F(AppendSave, UnchangedListWritesNothing) {
     const std::string path = Path("master.txt");
@@ -179,7 +249,7 @@ TEST_F(AppendSave, FailedAppendCutsTheFileBackAndTheNextSaveIsWhole) {
     const uint64_t inode = InodeOf(path);
     ASSERT_TRUE(list.Save(path));
     EXPECT_NE(InodeOf(path), inode);
-    EXPECT_EQ(Read(path), FullSaveOf(list, Path("whole.txt")));
+    EXPECT_EQ(Read(path), FullSaveOf(list));
 }
 
 // Random text with the bytes a save turns into blanks and some non-ASCII.
@@ -222,7 +292,7 @@ TEST_F(AppendSave, EverySaveOfARandomHistoryEqualsAWholeSave) {
         } else {
             const uint64_t inode = InodeOf(path);
             ASSERT_TRUE(list.Save(path));
-            ASSERT_EQ(Read(path), FullSaveOf(list, Path("whole.txt"))) << "after step " << step;
+            ASSERT_EQ(Read(path), FullSaveOf(list)) << "after step " << step;
             ++(InodeOf(path) == inode ? appends : wholes);
         }
     }
@@ -265,7 +335,7 @@ TEST_F(SaveKill, KilledWriterLeavesAPrefixOfItsRecords) {
 
         append_test::Step(list, count);
         ASSERT_TRUE(list.Save(path));
-        ASSERT_EQ(Read(path), FullSaveOf(list, Path("whole.txt")));
+        ASSERT_EQ(Read(path), FullSaveOf(list));
         ArticleList back;
         const LoadResult reread = back.Load(path, LastLine::DropTorn);
         ASSERT_EQ(reread.status, LoadStatus::Loaded);

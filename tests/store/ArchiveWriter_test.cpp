@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <future>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -39,25 +40,28 @@ TEST_P(WholeSaveElsewhere, WritesTheListAsTakenAndTheNextSaveCatchesUp) {
     ASSERT_TRUE(list.Save(path));
     list.Disable("http://a/3");  // an existing line changed: only a whole file will do
     ASSERT_FALSE(list.SaveByAppending(path).has_value());
-    const std::string asTaken = FullSaveOf(list, Path("scratch.txt"));
+    const std::string asTaken = FullSaveOf(list);
 
     std::promise<void> ended;
     ArchiveWriter writer;
-    writer.Start(list.TakeWholeSave(path), [&] { ended.set_value(); });
+    const std::optional<ArchiveWriter::WriteId> id =
+        writer.Start(list.TakeWholeSave(path), [&](ArchiveWriter::WriteId) { ended.set_value(); });
+    ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(writer.Busy());
     c.change(list);
     ended.get_future().wait();
-    std::optional<ArticleList::WholeSave> done = writer.Finish();
+    std::optional<ArticleList::WholeSave> done = writer.Finish(*id);
     ASSERT_TRUE(done.has_value());
     EXPECT_FALSE(writer.Busy());
     EXPECT_FALSE(writer.Finish().has_value());
+    EXPECT_FALSE(writer.Finish(*id).has_value());
     ASSERT_TRUE(done->result) << done->result.error;
     EXPECT_EQ(Read(path), asTaken);
 
     list.WholeSaveDone(std::move(*done));
     const uint64_t inode = InodeOf(path);
     ASSERT_TRUE(list.Save(path));
-    EXPECT_EQ(Read(path), FullSaveOf(list, Path("scratch.txt")));
+    EXPECT_EQ(Read(path), FullSaveOf(list));
     EXPECT_EQ(InodeOf(path) == inode, c.appended);
 }
 
@@ -131,6 +135,63 @@ TEST_F(WholeSaveTaken, RecordsNothingForAListLoadedMeanwhile) {
     list.WholeSaveDone(save);
     ASSERT_TRUE(list.Save(path));
     EXPECT_EQ(Read(path), "http://b/1|t|d|c|enabled\n");
+}
+
+class OneWriter : public TempDirTest {};
+
+// A write's end is reported to the list's thread later, by which time quit
+// (or another save) may have taken that write and started the next: the
+// late report must neither take nor wait for the newer write, which may run
+// for seconds.
+TEST_F(OneWriter, ALateReportOfAFinishedWriteLeavesTheNextOneAlone) {
+    ArticleList list;
+    AppendNumbered(list, 0, 10);
+    ArchiveWriter writer;
+    std::promise<ArchiveWriter::WriteId> firstEnded;
+    const std::optional<ArchiveWriter::WriteId> first = writer.Start(
+        list.TakeWholeSave(Path("first.txt")),
+        [&](ArchiveWriter::WriteId id) { firstEnded.set_value(id); });
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(firstEnded.get_future().get(), *first);
+    // Quit-time save takes the first write before its report is handled.
+    ASSERT_TRUE(writer.Finish().has_value());
+
+    // The second write cannot end until the report of the first is handled.
+    std::promise<void> lateReportHandled;
+    std::shared_future<void> handled = lateReportHandled.get_future().share();
+    const std::optional<ArchiveWriter::WriteId> second = writer.Start(
+        list.TakeWholeSave(Path("second.txt")), [handled](ArchiveWriter::WriteId) { handled.wait(); });
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*second, *first);
+
+    EXPECT_FALSE(writer.Finish(*first).has_value());
+    EXPECT_TRUE(writer.Busy());
+    lateReportHandled.set_value();
+    std::optional<ArticleList::WholeSave> done = writer.Finish(*second);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->path, Path("second.txt"));
+    ASSERT_TRUE(done->result) << done->result.error;
+}
+
+TEST_F(OneWriter, RefusesASecondWriteWhileOneRuns) {
+    ArticleList list;
+    AppendNumbered(list, 0, 10);
+    ArchiveWriter writer;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::optional<ArchiveWriter::WriteId> running = writer.Start(
+        list.TakeWholeSave(Path("running.txt")), [released](ArchiveWriter::WriteId) { released.wait(); });
+    ASSERT_TRUE(running.has_value());
+    EXPECT_FALSE(writer.Start(list.TakeWholeSave(Path("refused.txt")), nullptr).has_value());
+    release.set_value();
+    std::optional<ArticleList::WholeSave> done = writer.Finish(*running);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->path, Path("running.txt"));
+    EXPECT_TRUE(done->result);
+    EXPECT_TRUE(std::filesystem::exists(Path("running.txt")));
+    EXPECT_FALSE(std::filesystem::exists(Path("refused.txt")));
+    // The refused save is not lost: the list still needs a whole save.
+    EXPECT_FALSE(list.SaveByAppending(Path("running.txt")).has_value());
 }
 
 }  // namespace

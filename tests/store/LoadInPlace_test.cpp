@@ -16,6 +16,7 @@
 #include "Article.h"
 #include "CoreTestSupport.h"
 #include "TempDir.h"
+#include "ListText.h"
 #include "TextLines.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::vector<Record> CopiedRecordsOf(const std::string& path, bool dropTorn) {
     ArticleList list;
     std::vector<std::string_view> parts;
     ReadOptions options;
-    options.dropUnterminatedLastLine = dropTorn;
+    if (dropTorn) options.isCompleteLastLine = list_text::IsCompleteLastLine;
     ReadLines(
         path,
         [&](std::string_view line) {
@@ -96,14 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         LargeCase{"torn_last_line_dropped", "u|t|d|c|ena", LastLine::DropTorn, LoadStatus::Loaded,
                   11, false},
-        LargeCase{"torn_latin1_last_line_dropped", "u|\xDC", LastLine::DropTorn,
-                  LoadStatus::Loaded, 3, false},
+        LargeCase{"torn_latin1_last_line_dropped", "u|t|d|\xDC", LastLine::DropTorn,
+                  LoadStatus::Loaded, 7, false},
         LargeCase{"torn_inside_a_character_dropped", "u|t|Schr\xC3", LastLine::DropTorn,
                   LoadStatus::Loaded, 9, false},
         LargeCase{"torn_line_with_nul_dropped", "u|t|\0\0"s, LastLine::DropTorn,
                   LoadStatus::Loaded, 6, false},
-        LargeCase{"torn_line_after_a_lone_cr", "u|name\rv|t", LastLine::DropTorn,
-                  LoadStatus::Loaded, 3, false},
+        LargeCase{"torn_line_after_a_lone_cr", "u|name\rv|t|d", LastLine::DropTorn,
+                  LoadStatus::Loaded, 5, false},
+        LargeCase{"complete_last_record_kept", "u|t|d|c|disabled", LastLine::DropTorn,
+                  LoadStatus::Loaded, 0, false},
+        LargeCase{"complete_feed_line_kept", "u|name", LastLine::DropTorn, LoadStatus::Loaded, 0,
+                  false},
         LargeCase{"unterminated_last_line_kept", "u|name", LastLine::Keep, LoadStatus::Loaded, 0,
                   false}),
     [](const testing::TestParamInfo<LargeCase>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <atomic>
 #include <string>
 
 #include <fcntl.h>
@@ -14,11 +15,21 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Article.h"
 #include "Configuration.h"
 #include "SafeFile.h"
 #include "TempDir.h"
+
+// Every umask call of this program, counted, then made as the C library
+// makes it: the definition here takes the place of the library's.
+std::atomic<int> umaskCalls{0};
+extern "C" mode_t umask(mode_t mask) {
+    ++umaskCalls;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -37,6 +48,23 @@ TEST_F(SafeFile, NewFileGetsTheUsualPermissions) {
     umask(old);
     EXPECT_EQ(ModeOf(Path("a.txt")), 0644u);
     EXPECT_EQ(ModeOf(Path("b.txt")), 0664u);
+}
+
+TEST_F(SafeFile, SavingNeverTouchesTheUmask) {
+    // The writer thread saves while the GUI thread creates files: a save that
+    // changed the process's umask, even for a moment, could give a file the
+    // other thread creates the wrong mode.
+    const mode_t old = umask(027);
+    umaskCalls = 0;
+    EXPECT_TRUE(WriteFileAtomically(Path("new.txt"), "x"));
+    EXPECT_TRUE(WriteFileAtomically(Path("new.txt"), "y"));
+    ArticleList list;
+    list.Append("http://a", "t", "d", "c", "enabled");
+    EXPECT_TRUE(list.Save(Path("master.txt")));
+    EXPECT_EQ(umaskCalls.load(), 0);
+    umask(old);
+    EXPECT_EQ(ModeOf(Path("new.txt")), 0640u);
+    EXPECT_EQ(ModeOf(Path("master.txt")), 0640u);
 }
 
 TEST_F(SafeFile, ReplacedFileKeepsItsModeAndLeavesNoTemporaryFile) {
@@ -357,5 +385,52 @@ INSTANTIATE_TEST_SUITE_P(
             if (c == '.') c = '_';
         return name;
     });
+
+// A file-size limit hit while writing: the write fails with EFBIG and the
+// save reports it, where the limit's signal would otherwise end the process.
+struct SizeLimitCase {
+    const char* what;
+    bool append;  // a save that appends, rather than one that writes the file whole
+};
+
+class FileSizeLimit : public TempDirTest, public testing::WithParamInterface<SizeLimitCase> {};
+
+TEST_P(FileSizeLimit, IsAFailedSaveNotTheEndOfTheProgram) {
+    const std::string path = Path("master.txt");
+    std::string old;
+    for (int i = 0; i < 30; ++i) old += "http://x/" + std::to_string(i) + "|t|d|c|enabled\n";
+    Write(path, old);
+    const bool append = GetParam().append;
+    // The child keeps the signal's default action, as the program starts with.
+    const FileResult r = RunInChild(
+        [] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        },
+        [&] {
+            ArticleList archive;
+            archive.Load(path, LastLine::DropTorn);
+            if (!append) archive.Disable("http://x/0");
+            for (int i = 0; i < 200; ++i)
+                archive.Append("http://new/" + std::to_string(i), "a new title", "d", "c",
+                               "enabled");
+            return archive.Save(path);
+        });
+    ASSERT_NE(r.error, "child died");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("File too large"), std::string::npos) << r.error;
+    EXPECT_EQ(Read(path), old);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"master.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FileSizeLimit,
+                         testing::Values(SizeLimitCase{"append", true},
+                                         SizeLimitCase{"whole", false}),
+                         [](const testing::TestParamInfo<SizeLimitCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 }  // namespace

@@ -42,16 +42,26 @@ inline uint64_t InodeOf(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
-// The bytes a whole save of list writes: its records copied one by one into
-// a fresh list, which has no file to append to, saved at scratchPath.
-inline std::string FullSaveOf(const ArticleList& list, const std::string& scratchPath) {
-    ArticleList fresh;
-    for (const Article& a : list.Items())
-        fresh.Append(std::string(a.link), std::string(a.title), std::string(a.description),
-                     std::string(a.creator), std::string(a.state));
-    std::remove(scratchPath.c_str());
-    if (!fresh.Save(scratchPath)) return "(the whole save failed)";
-    return ReadAll(scratchPath);
+// The bytes a whole save of list must write, built here from the list-file
+// format rather than by the writer under test: one line per record,
+// "link|title|description|creator|state", or "link|title" for a record whose
+// other three fields are single blanks, with every "|", line feed and
+// carriage return inside a field written as a blank.
+inline std::string FullSaveOf(const ArticleList& list) {
+    const auto field = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c == '|' || c == '\n' || c == '\r') c = ' ';
+        return out;
+    };
+    std::string bytes;
+    for (const Article& a : list.Items()) {
+        bytes += field(a.link) + "|" + field(a.title);
+        if (!(a.description == " " && a.creator == " " && a.state == " "))
+            bytes += "|" + field(a.description) + "|" + field(a.creator) + "|" + field(a.state);
+        bytes += "\n";
+    }
+    return bytes;
 }
 
 // Test names from the cases' descriptions ("what"): "empty title" -> "EmptyTitle".

@@ -15,6 +15,7 @@ public:
     using QuillaneFrame::articleWindow;
     using QuillaneFrame::backgroundWriteFrom;
     using QuillaneFrame::busy;
+    using QuillaneFrame::clock;
     using QuillaneFrame::downloadLimits;
     using QuillaneFrame::downloadOptions;
     using QuillaneFrame::feeds;
@@ -22,6 +23,7 @@ public:
     using QuillaneFrame::filtered;
     using QuillaneFrame::noTray;
     using QuillaneFrame::pageChanges;
+    using QuillaneFrame::passFailures;
     using QuillaneFrame::prompts;
     using QuillaneFrame::pukedFeeds;
     using QuillaneFrame::quitRequested;
@@ -71,7 +73,9 @@ public:
     // Steps the tests drive one at a time.
     using QuillaneFrame::AddToPuked;
     using QuillaneFrame::Debug;
+    using QuillaneFrame::FeedHealthText;
     using QuillaneFrame::Fetch;
+    using QuillaneFrame::FetchOnSchedule;
     using QuillaneFrame::FilterAndShow;
     using QuillaneFrame::FilterString;
     using QuillaneFrame::LoadArchive;

@@ -100,6 +100,17 @@ def icon_pixmap(service):
     return int(m.group(1)), int(m.group(2)), data
 
 
+def icon_name(service):
+    m = re.search(r"'([^']*)'", item_property(service, "IconName") or "")
+    return m.group(1) if m else None
+
+
+def pixmap_sizes(service):
+    """The (width, height) of every IconPixmap the item sends."""
+    out = item_property(service, "IconPixmap") or ""
+    return [(int(w), int(h)) for w, h in re.findall(r"\((\d+), (\d+), \[", out)]
+
+
 def tooltip(service):
     out = item_property(service, "ToolTip") or ""
     texts = re.findall(r"'((?:[^'\\]|\\.)*)'", out)
@@ -249,3 +260,14 @@ def start_feed_server(feedserver, root, logfile, lifetime=240):
     if not line.startswith("PORT "):
         raise Failure("feed server did not start: " + line)
     return proc, int(line.split()[1])
+
+
+def trayer_icons():
+    """The icons embedded in trayer's notification area (windows wider than 1 px)."""
+    icons = []
+    for host in sh("xdotool", "search", "--class", "trayer").split():
+        for line in sh("xwininfo", "-children", "-id", host).splitlines():
+            parts = line.split("()")[1].split() if "()" in line else []
+            if parts and int(parts[0].split("x")[0]) > 1:
+                icons.append(line)
+    return icons

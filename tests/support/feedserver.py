@@ -19,6 +19,7 @@ Routes (NAME is a file in --root):
                         both (both); 304 when the request's validators match
   /gzip/NAME            NAME gzip-compressed, whatever the client accepts
   /gzipbomb/MB          MB MiB of blanks, gzip-compressed
+  /gziplie/NAME         NAME as it is, with a Content-Encoding of gzip
   /retry/CODE/S/NAME    status CODE with Retry-After S seconds (S "date": an
                         HTTP date an hour ahead); NAME as body
   /charset/CS/NAME      NAME with Content-Type charset CS
@@ -185,6 +186,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.conditional(parts[1], parts[2])
         elif route == "gzip" and len(parts) == 2:
             self.send(200, gzip.compress(self.body_of(parts[1])), [("Content-Encoding", "gzip")])
+        elif route == "gziplie" and len(parts) == 2:
+            self.send(200, self.body_of(parts[1]), [("Content-Encoding", "gzip")])
         elif route == "gzipbomb" and len(parts) == 2:
             bomb = gzip.compress(b"<rss>" + b" " * (int(parts[1]) << 20))
             self.send(200, bomb, [("Content-Encoding", "gzip")], kind="application/rss+xml")

@@ -31,7 +31,7 @@ protected:
         if (frame) QuitFrame();
         FrameFixture::TearDown();
     }
-    std::string FullSave() const { return FullSaveOf(frame->archive, "full-save.txt"); }
+    std::string FullSave() const { return FullSaveOf(frame->archive); }
     bool WaitForWrites() {
         return PumpUntil([&] { return !frame->archiveWriter.Busy() && !frame->saveArchiveAgain; });
     }

@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/xml/xml.h>
 
+#include "FeedItems.h"
 #include "FeedParse.h"
 #include "FeedServer.h"
 #include "FrameFixture.h"
@@ -66,6 +67,8 @@ protected:
         allowUpdates = true;
         StartFrame();
         frame->checkBoxDebug->SetValue(true);
+        // The update cycle's clock is the test's: waits pass without sleeping.
+        frame->clock = [this] { return now; };
     }
 
     wxString LogText() const { return frame->memoLog->GetValue(); }
@@ -74,14 +77,15 @@ protected:
         return PumpUntil(
             [&] {
                 const wxString log = LogText();
-                return frame->busy == 0 &&
-                       Count(log, wxT("Update complete with no problems!")) +
-                               Count(log, wxT("feeds failed. Retry in 30 seconds...")) +
-                               Count(log, wxT("feeds still failed. Next try in 30 seconds...")) >=
-                           passes;
+                return frame->busy == 0 && Count(log, wxT("Update complete with no problems!")) +
+                                                   Count(log, wxT("Finished. ")) +
+                                                   Count(log, wxT(" still failed: ")) >=
+                                               passes;
             },
             ms);
     }
+
+    int64_t now = 1800000000;
     void FetchAgain() {
         wxCommandEvent click(wxEVT_BUTTON, frame->buttonUberFetch->GetId());
         frame->buttonUberFetch->GetEventHandler()->ProcessEvent(click);
@@ -106,8 +110,9 @@ TEST_F(RealWorldFeeds, AnAtomFeedIsArchivedBesideAnRssFeedWithTheSameRules) {
               "Feedwriter|enabled\n"
               "https://mirror.example.net/archive/magnons?page=2#top|(blog) Magnon <b>transport</b> "
               "&amp; heat|<p>Measured at <i>low</i> T<br/>and high field.</p>|Bo Guest, Cy "
-              "Second|enabled\n"
-              "(no link)|(blog) Seminar announcement|   Next week in room 2.|Ada Feedwriter|enabled\n"
+              "Second|enabled\n" +
+              ItemKey(https->Url("file/atom.xml"), "guid\ntag:blog.example.org,2024:3") +
+              "|(blog) Seminar announcement|   Next week in room 2.|Ada Feedwriter|enabled\n"
               "https://blog.example.org/files/talk.pdf|(blog) Slides of the talk|(no "
               "description)|Ada Feedwriter|enabled\n"
               "https://example.org/abs/1|(rss) Quantum spin liquids in a magnet|<p>We study "
@@ -192,8 +197,17 @@ TEST_F(RealWorldFeeds, RedirectsThatCannotBeFollowedAreLoggedAndNotRetried) {
                                           "addresses are followed.")));
     // A redirect to a page that is no feed still ends in the invalid-XML line.
     EXPECT_TRUE(LogHas(wxString::FromUTF8("Invalid XML file at " + http->Url("status/301/page.html"))));
-    EXPECT_TRUE(LogHas(wxT("Update complete with no problems!")));
+    // Refused, not retried, and no success: the summary counts them.
+    EXPECT_FALSE(LogHas(wxT("no problems")));
+    EXPECT_TRUE(LogHas(wxT("Finished. 4 feeds failed: down (it redirects from HTTPS to an address "
+                           "that is not encrypted (")));
+    EXPECT_TRUE(LogHas(wxT("loop (it redirects more than 5 times), local (a redirect to "
+                           "file:///etc/passwd was refused: only http, https and ftp addresses "
+                           "are followed), html (not a feed: ")));
+    EXPECT_TRUE(LogHas(wxT(". Not retried before the next regular update.")));
+    EXPECT_EQ(frame->trayImage, &frame->iconError);
     EXPECT_EQ(frame->pukedFeeds.GetCount(), 0);
+    EXPECT_FALSE(frame->timerFetchSingle->IsRunning());
     EXPECT_EQ(frame->archive.GetCount(), 0);
     EXPECT_EQ(ReadFile("User/feeds.txt"), downgrade + "|down\n" + tooMany + "|loop\n" + toFile +
                                               "|local\n" + http->Url("status/301/page.html") +
@@ -236,25 +250,48 @@ TEST_F(RealWorldFeeds, ServersThatAskForPatienceAreNotAskedAgainTooSoon) {
     const std::string gone = http->Url("status/410/b.xml");
     Start(busy + "|busy\n" + later + "|later\n" + down + "|down\n" + gone + "|gone\n");
     ASSERT_TRUE(WaitForPasses(1));
-    EXPECT_TRUE(LogHas(wxT("Finished. 3 feeds failed. Retry in 30 seconds...")));
+    EXPECT_TRUE(LogHas(wxT("Finished. 4 feeds failed: busy (429 Too Many Requests), later (503 "
+                           "Service Unavailable), down (503 Service Unavailable), gone (410 Gone). "
+                           "Retry in 30 seconds...")));
     EXPECT_TRUE(LogHas(wxString::FromUTF8(busy) + wxT(" answered 429 and asked not to be asked again before ")));
     EXPECT_TRUE(LogHas(wxString::FromUTF8(gone) +
                        wxT(" is gone: its server answered 410 Gone, so it is not retried. Remove "
                            "it from the feed list, or add the feed's new address.")));
     ASSERT_EQ(frame->pukedFeeds.GetCount(), 3);
+    EXPECT_EQ(frame->timerFetchSingle->GetInterval(), 30000);
 
+    // Thirty seconds on, only the feed that asked for no wait is asked again.
+    now += 30;
     frame->timerFetchSingle->Start(20, wxTIMER_ONE_SHOT);
     ASSERT_TRUE(WaitForPasses(2));
-    EXPECT_TRUE(LogHas(wxT("3 feeds still failed. Next try in 30 seconds...")));
-    EXPECT_TRUE(LogHas(wxT("Not asking ") + wxString::FromUTF8(busy) + wxT(" again before ")));
-    EXPECT_TRUE(LogHas(wxT("Not asking ") + wxString::FromUTF8(later) + wxT(" again before ")));
+    EXPECT_TRUE(LogHas(wxT("Retrying the 1 feeds that failed...")));
+    EXPECT_TRUE(LogHas(wxT("3 feeds still failed: down (503 Service Unavailable), busy (429 Too "
+                           "Many Requests), later (503 Service Unavailable). Next try in 60 "
+                           "seconds...")));
     EXPECT_EQ(http->Stats("/retry/429/3600/page.html").requests, 1);
     EXPECT_EQ(http->Stats("/retry/503/date/page.html").requests, 1);
     EXPECT_EQ(http->Stats("/status/503/a.xml").requests, 2);
     EXPECT_EQ(http->Stats("/status/410/b.xml").requests, 1);
-    EXPECT_EQ(frame->trayTooltip, wxT("3 feeds puked during update (0 new articles)"));
-    // The wait is kept with the other feed state.
-    EXPECT_NE(ReadFile("User/feedstate.txt").find(busy + "\t\t\t"), std::string::npos);
+    EXPECT_EQ(frame->trayImage, &frame->iconError);
+    EXPECT_EQ(frame->trayTooltip,
+              wxT("4 feeds failed: down (503 Service Unavailable), busy (429 Too Many Requests), "
+                  "later (503 Service Unavailable), gone (410 Gone)"));
+    // The wait and the gone mark are kept with the other feed state.
+    const std::string state = ReadFile("User/feedstate.txt");
+    EXPECT_NE(state.find(busy + "\t\t\t"), std::string::npos);
+    EXPECT_NE(state.find("\tgone\t410 Gone\n"), std::string::npos) << state;
+
+    // A regular pass leaves the gone feed and the waiting ones alone...
+    frame->FetchOnSchedule();
+    ASSERT_TRUE(WaitForPasses(3));
+    EXPECT_EQ(http->Stats("/status/410/b.xml").requests, 1);
+    EXPECT_EQ(http->Stats("/retry/429/3600/page.html").requests, 1);
+    // ... a person's Fetch asks them all.
+    frame->Fetch();
+    ASSERT_TRUE(WaitForPasses(4));
+    EXPECT_EQ(http->Stats("/status/410/b.xml").requests, 2);
+    EXPECT_EQ(http->Stats("/retry/429/3600/page.html").requests, 2);
+    EXPECT_EQ(http->Stats("/retry/503/date/page.html").requests, 2);
 }
 
 TEST_F(RealWorldFeeds, CompressedAndEncodedFeedsArriveExactly) {

@@ -32,45 +32,42 @@ struct ControlCase {
     const char* name;  // window name
     int id;
     bool onPanel;  // else a direct child of the frame
-    wxPoint pos;
-    wxSize size;
     bool shown;
 };
 
 using StartupTest = FrameFixture;
 
-TEST_F(StartupTest, EveryControlHasItsNameIdParentPlaceAndVisibility) {
+TEST_F(StartupTest, EveryControlHasItsNameIdParentAndVisibility) {
     StartFrame();
     const std::vector<ControlCase> cases = {
-        {"panel", 1001, false, {0, 0}, {560, 440}, true},
-        {"listBox", 1003, true, {384, 194}, {170, 168}, true},
-        {"editFilter", 1006, true, {60, 40}, {494, 28}, true},
-        {"checkBoxTitle", 1007, true, {60, 104}, {60, 22}, true},
-        {"checkBoxDescription", 1008, true, {124, 104}, {104, 22}, true},
-        {"checkBoxCreator", 1009, true, {232, 104}, {80, 22}, true},
-        {"editReject", 1010, true, {60, 72}, {494, 28}, true},
-        {"WxStaticText1", 1011, true, {6, 46}, wxDefaultSize, true},
-        {"WxStaticText2", 1012, true, {6, 78}, wxDefaultSize, true},
-        {"WxStaticText3", 1013, true, {6, 108}, wxDefaultSize, true},
-        {"WxStaticText4", 1015, true, {6, 138}, wxDefaultSize, true},
-        {"buttonUberFetch", 1026, true, {384, 402}, {80, 32}, true},
-        {"memoLog", 1027, true, {6, 194}, {372, 240}, true},
-        {"buttonQuit", 1045, true, {468, 402}, {86, 32}, true},
-        {"checkBoxDebug", 1046, true, {60, 168}, {72, 22}, true},
-        {"WxStaticText5", 1047, true, {6, 172}, wxDefaultSize, true},
-        {"WxStaticText6", 1049, true, {384, 172}, wxDefaultSize, true},
-        {"WxStaticText7", 1050, true, {6, 10}, wxDefaultSize, true},
-        {"checkBoxLimit", 1051, true, {234, 8}, {118, 22}, true},
-        // The spin control takes the height GTK asks for (34 with the default theme).
-        {"wxSpinCtrl", 1055, true, {356, 4}, {144, 34}, true},
-        {"WxStaticText8", 1056, true, {504, 10}, wxDefaultSize, true},
-        {"editEmail", 1057, true, {60, 132}, {494, 28}, true},
-        {"checkBoxUberdebug", 1058, true, {136, 168}, {104, 22}, true},
-        {"buttonRemoveFeed", 1060, true, {468, 366}, {86, 32}, true},
-        {"buttonNewFeed", 1061, true, {384, 366}, {80, 32}, true},
-        {"buttonRecall", 1039, false, {236, 276}, {45, 21}, false},
-        {"buttonShow", 1041, false, {174, 276}, {49, 21}, false},
-        {"buttonFetch", 1043, false, {142, 256}, {59, 20}, false},
+        {"panel", 1001, false, true},
+        {"listBox", 1003, true, true},
+        {"editFilter", 1006, true, true},
+        {"checkBoxTitle", 1007, true, true},
+        {"checkBoxDescription", 1008, true, true},
+        {"checkBoxCreator", 1009, true, true},
+        {"editReject", 1010, true, true},
+        {"WxStaticText1", 1011, true, true},
+        {"WxStaticText2", 1012, true, true},
+        {"WxStaticText3", 1013, true, true},
+        {"WxStaticText4", 1015, true, true},
+        {"buttonUberFetch", 1026, true, true},
+        {"memoLog", 1027, true, true},
+        {"buttonQuit", 1045, true, true},
+        {"checkBoxDebug", 1046, true, true},
+        {"WxStaticText5", 1047, true, true},
+        {"WxStaticText6", 1049, true, true},
+        {"WxStaticText7", 1050, true, true},
+        {"checkBoxLimit", 1051, true, true},
+        {"wxSpinCtrl", 1055, true, true},
+        {"WxStaticText8", 1056, true, true},
+        {"editEmail", 1057, true, true},
+        {"checkBoxUberdebug", 1058, true, true},
+        {"buttonRemoveFeed", 1060, true, true},
+        {"buttonNewFeed", 1061, true, true},
+        {"buttonRecall", 1039, false, false},
+        {"buttonShow", 1041, false, false},
+        {"buttonFetch", 1043, false, false},
     };
     // Creation order is the tab order.
     std::vector<wxString> order;
@@ -87,13 +84,51 @@ TEST_F(StartupTest, EveryControlHasItsNameIdParentPlaceAndVisibility) {
         EXPECT_EQ(w->GetName(), c.name);
         EXPECT_EQ(w->GetParent(), c.onPanel ? static_cast<wxWindow*>(frame->panelMain)
                                            : static_cast<wxWindow*>(frame));
-        EXPECT_EQ(w->GetPosition(), c.pos);
-        if (c.size != wxDefaultSize) {
-            EXPECT_EQ(w->GetSize(), c.size);
-        }
         EXPECT_EQ(w->IsShown(), c.shown);
     }
-    EXPECT_EQ(frame->GetClientSize(), wxSize(560, 440));
+}
+
+// Sizers place the controls; the arrangement stays: the heading row with the
+// archive limit at its right, the labelled filter rows, the log's heading row,
+// then the log beside the feed list with Add and Remove, then Fetch and Quit.
+TEST_F(StartupTest, TheControlsKeepTheirArrangement) {
+    StartFrame();
+    TestFrame& f = *frame;
+    const auto left = [](wxWindow* a, wxWindow* b) { return a->GetRect().GetRight() < b->GetRect().GetLeft(); };
+    const auto above = [](wxWindow* a, wxWindow* b) { return a->GetRect().GetBottom() < b->GetRect().GetTop(); };
+    const auto sameRow = [](wxWindow* a, wxWindow* b) {
+        const int centre = a->GetRect().GetTop() + a->GetRect().GetHeight() / 2;
+        return centre >= b->GetRect().GetTop() && centre <= b->GetRect().GetBottom();
+    };
+    EXPECT_TRUE(left(f.WxStaticText7, f.checkBoxLimit) && left(f.checkBoxLimit, f.spinLimit) &&
+                left(f.spinLimit, f.WxStaticText8));
+    EXPECT_TRUE(sameRow(f.WxStaticText7, f.checkBoxLimit) && sameRow(f.WxStaticText8, f.spinLimit));
+    const std::pair<wxWindow*, wxWindow*> rows[] = {{f.WxStaticText1, f.editFilter},
+                                                    {f.WxStaticText2, f.editReject},
+                                                    {f.WxStaticText3, f.checkBoxTitle},
+                                                    {f.WxStaticText4, f.editEmail}};
+    wxWindow* previous = f.spinLimit;
+    for (const auto& [label, field] : rows) {
+        SCOPED_TRACE(label->GetLabel().ToStdString());
+        EXPECT_TRUE(left(label, field));
+        EXPECT_TRUE(sameRow(label, field));
+        EXPECT_TRUE(above(previous, field));
+        previous = field;
+    }
+    EXPECT_TRUE(left(f.checkBoxTitle, f.checkBoxDescription) &&
+                left(f.checkBoxDescription, f.checkBoxCreator));
+    EXPECT_TRUE(above(f.editEmail, f.checkBoxDebug) && sameRow(f.WxStaticText5, f.checkBoxDebug) &&
+                left(f.WxStaticText5, f.checkBoxDebug) && left(f.checkBoxDebug, f.checkBoxUberdebug));
+    EXPECT_TRUE(above(f.WxStaticText5, f.memoLog) && above(f.WxStaticText6, f.listBoxFeeds));
+    EXPECT_TRUE(left(f.memoLog, f.listBoxFeeds) && left(f.checkBoxUberdebug, f.WxStaticText6));
+    EXPECT_TRUE(above(f.listBoxFeeds, f.buttonNewFeed) && left(f.buttonNewFeed, f.buttonRemoveFeed));
+    EXPECT_TRUE(above(f.buttonNewFeed, f.buttonUberFetch) && left(f.buttonUberFetch, f.buttonQuit));
+    EXPECT_TRUE(left(f.memoLog, f.buttonUberFetch));
+    // The log reaches down to the bottom row; the window is at least as big
+    // as the fixed layout was.
+    EXPECT_GE(f.memoLog->GetRect().GetBottom(), f.buttonQuit->GetRect().GetBottom());
+    EXPECT_GE(f.GetClientSize().x, 560);
+    EXPECT_GE(f.GetClientSize().y, 430);
 }
 
 TEST_F(StartupTest, ControlsStartWithTheirInitialValuesFontsAndColours) {

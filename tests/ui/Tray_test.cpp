@@ -35,22 +35,25 @@ TEST_F(TrayTest, StatusMapsEachStateToItsImageAndTooltip) {
     StartFrame();
     struct Case {
         int busy;
-        int puked;
+        std::vector<std::pair<wxString, wxString>> failed;  // in the last pass
         int matches;  // via the include expression
         const wxIcon* icon;
         const char* tooltip;
     };
     const Case cases[] = {
-        {0, 0, 2, &frame->iconSome, "2 new articles"},
-        {0, 0, 0, &frame->iconNone, "no new articles"},
-        {0, 2, 1, &frame->iconError, "2 feeds puked during update (1 new articles)"},
-        {0, 1, 0, &frame->iconError, "1 feeds puked during update (0 new articles)"},
+        {0, {}, 2, &frame->iconSome, "2 new articles"},
+        {0, {}, 0, &frame->iconNone, "no new articles"},
+        {0,
+         {{wxT("prl"), wxT("404 Not Found")}, {wxT("cond-mat"), wxT("the connection was refused")}},
+         1,
+         &frame->iconError,
+         "2 feeds failed: prl (404 Not Found), cond-mat (the connection was refused); 1 new "
+         "articles"},
+        {0, {{wxT("prl"), wxT("410 Gone")}}, 0, &frame->iconError, "1 feed failed: prl (410 Gone)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooltip);
-        frame->pukedFeeds.Clear();
-        for (int i = 0; i < c.puked; ++i)
-            frame->pukedFeeds.Append("http://f/" + std::to_string(i), "f", " ", " ", "enabled");
+        frame->passFailures = c.failed;
         frame->editFilter->ChangeValue(c.matches == 2 ? "quantum|spin" : c.matches == 1 ? "quantum" : "nothing");
         frame->busy = c.busy;
         frame->FilterAndShow();
@@ -63,14 +66,27 @@ TEST_F(TrayTest, StatusMapsEachStateToItsImageAndTooltip) {
     frame->FilterAndShow();
     EXPECT_TRUE(frame->trayImage == &frame->iconUpdating);
     frame->busy = 0;
-    frame->pukedFeeds.Clear();
+    frame->passFailures.clear();
+}
+
+TEST_F(TrayTest, AFeedThatFailedBeforeARestartStillShows) {
+    WriteUserFile("feeds.txt", "http://f/ok|fine\nhttp://f/bad|prl\nhttp://f/old|gone\n");
+    WriteUserFile("feedstate.txt",
+                  "http://f/bad\t\t\t\t\t\t100\t200\t3\t\tthe server did not answer within 10 s\n"
+                  "http://f/old\t\t\t\t\t\t100\t100\t1\tgone\t410 Gone\n"
+                  "http://f/ok\t\"e\"\t\t\n");
+    StartFrame();
+    frame->FilterAndShow();
+    EXPECT_TRUE(frame->trayImage == &frame->iconError);
+    EXPECT_EQ(frame->trayTooltip,
+              wxT("2 feeds failed: prl (the server did not answer within 10 s), gone (410 Gone)"));
 }
 
 TEST_F(TrayTest, ClickHandlersRefilterThenShowAndRaiseTheirWindow) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
     frame->editFilter->ChangeValue("nothing matches this");
-    auto* xembed = dynamic_cast<XEmbedTray*>(frame->trayIcon.get());
+    auto* xembed = dynamic_cast<XEmbedTray*>(static_cast<TrayHosts*>(frame->trayIcon.get())->Backend());
     ASSERT_NE(xembed, nullptr);
     wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, xembed->icon);
     xembed->icon->ProcessEvent(left);

@@ -101,13 +101,19 @@ protected:
         allowUpdates = true;
         StartFrame();
         frame->checkBoxDebug->SetValue(true);
+        // The update cycle's clock is the test's: waits pass without sleeping.
+        frame->clock = [this] { return now; };
     }
+
+    int64_t now = 1800000000;
 
     wxString LogText() const { return frame->memoLog->GetValue(); }
     bool LogHas(const wxString& piece) const { return LogText().Contains(piece); }
 
     bool WaitForLog(const wxString& piece, int ms = 30000) {
-        return PumpUntil([&] { return LogHas(piece) && frame->busy == 0; }, ms);
+        const bool found = PumpUntil([&] { return LogHas(piece) && frame->busy == 0; }, ms);
+        if (!found) ADD_FAILURE() << "not in the log: " << piece << "\nlog:\n" << LogText();
+        return found;
     }
 
     void ClickButton(wxButton* button) {
@@ -144,18 +150,26 @@ TEST_F(UpdateCycle, AFullPassMergesEveryFeedOverHttpAndHttpsAndSavesTheArchive) 
     EXPECT_EQ(frame->pukedFeeds.GetCount(), 0);
 }
 
-TEST_F(UpdateCycle, FailuresAreReportedAndRetriedEveryThirtySecondsUntilTheyRecover) {
+TEST_F(UpdateCycle, FailuresAreReportedAndRetriedWithBackOffUntilTheyRecover) {
     const std::string silly = "feeds/local.xml";
     Start(silly + "|silly\n" + http->Url("file/page.html") + "|html\n" +
           http->Url("status/301/page.html") + "|moved\n" + http->Url("flaky/1/a.xml") +
           "|once\n" + https->Url("flaky/2/b.xml") + "|twice\n");
-    ASSERT_TRUE(WaitForLog(wxT("Finished. 2 feeds failed. Retry in 30 seconds...")));
+    ASSERT_TRUE(WaitForLog(wxT("Retry in 30 seconds...")));
+    const wxString notAFeed = wxT("(not a feed: mismatched tag at line 1)");
+    EXPECT_TRUE(LogHas(wxT("Finished. 4 feeds failed: html ") + notAFeed + wxT(", moved ") +
+                       notAFeed + wxT(", once (503 Service Unavailable), twice (503 Service "
+                                      "Unavailable). Retry in 30 seconds...")));
+    EXPECT_FALSE(LogHas(wxT("no problems")));
     EXPECT_TRUE(LogHas(wxString(silly) + wxT("is a silly address. SILLY.")));
     const wxString invalid = wxT(". Try checking the address in your browser (and make sure it's "
-                                 "not automatically redirecting you).");
-    EXPECT_TRUE(LogHas(wxT("Invalid XML file at ") + http->Url("file/page.html") + invalid));
+                                 "not automatically redirecting you). ");
+    EXPECT_TRUE(LogHas(wxT("Invalid XML file at ") + http->Url("file/page.html") + invalid +
+                       wxT("html: the answer is not a feed: mismatched tag at line 1.")));
     EXPECT_TRUE(LogHas(wxT("Invalid XML file at ") + http->Url("status/301/page.html") + invalid));
     EXPECT_EQ(Count(LogText(), wxT("Could not connect.")), 2);
+    EXPECT_TRUE(LogHas(wxT("Could not connect. once (") + http->Url("flaky/1/a.xml") +
+                       wxT("): 503 Service Unavailable.")));
     ASSERT_EQ(frame->pukedFeeds.GetCount(), 2);
     const Article& first = frame->pukedFeeds[0];
     EXPECT_EQ(first.link, http->Url("flaky/1/a.xml"));
@@ -166,40 +180,73 @@ TEST_F(UpdateCycle, FailuresAreReportedAndRetriedEveryThirtySecondsUntilTheyReco
     EXPECT_TRUE(frame->timerFetchSingle->IsRunning());
     EXPECT_TRUE(frame->timerFetchSingle->IsOneShot());
     EXPECT_EQ(frame->timerFetchSingle->GetInterval(), 30000);
-    EXPECT_EQ(frame->trayTooltip, wxT("2 feeds puked during update (0 new articles)"));
+    EXPECT_EQ(frame->trayTooltip, wxT("4 feeds failed: html ") + notAFeed + wxT(", moved ") +
+                                      notAFeed + wxT(", once (503 Service Unavailable), twice "
+                                                     "(503 Service Unavailable)"));
     EXPECT_EQ(frame->trayImage, &frame->iconError);
     EXPECT_EQ(frame->archive.GetCount(), 0);
 
-    // Let the retry timer fire for real, without waiting thirty seconds.
+    // Thirty seconds on, the retry timer fires (for real, without the wait).
+    now += 30;
     frame->timerFetchSingle->Start(20, wxTIMER_ONE_SHOT);
-    ASSERT_TRUE(WaitForLog(wxT("1 feeds still failed. Next try in 30 seconds...")));
+    ASSERT_TRUE(WaitForLog(wxT("1 feed still failed: twice (503 Service Unavailable). Next try "
+                               "in 60 seconds...")));
     EXPECT_TRUE(LogHas(wxT("Retrying the 2 feeds that failed...")));
     EXPECT_EQ(Count(LogText(), wxT("Updating silly ...")), 1);  // not retried
+    EXPECT_EQ(Count(LogText(), wxT("Updating html ...")), 1);   // not retried
     ASSERT_EQ(frame->pukedFeeds.GetCount(), 1);
     EXPECT_EQ(frame->pukedFeeds[0].title, "twice");
     EXPECT_EQ(frame->archive.GetCount(), 2);
     EXPECT_TRUE(frame->timerFetchSingle->IsRunning());
-    EXPECT_EQ(frame->timerFetchSingle->GetInterval(), 30000);
-    EXPECT_EQ(frame->trayTooltip, wxT("1 feeds puked during update (2 new articles)"));
+    EXPECT_EQ(frame->timerFetchSingle->GetInterval(), 60000);
+    EXPECT_EQ(frame->trayTooltip, wxT("3 feeds failed: twice (503 Service Unavailable), html ") +
+                                      notAFeed + wxT(", moved ") + notAFeed +
+                                      wxT("; 2 new articles"));
 
+    // Before its back-off has run out the feed is not asked.
+    now += 59;
+    frame->timerFetchSingle->Start(20, wxTIMER_ONE_SHOT);
+    ASSERT_TRUE(WaitForLog(wxT("Retrying the 0 feeds that failed...")));
+    EXPECT_EQ(Count(LogText(), wxT("Updating twice ...")), 2);
+    now += 1;
     frame->timerFetchSingle->Start(20, wxTIMER_ONE_SHOT);
     ASSERT_TRUE(WaitForLog(wxT("Retrying the 1 feeds that failed...")));
     ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
     EXPECT_EQ(frame->pukedFeeds.GetCount(), 0);
     EXPECT_EQ(frame->archive.GetCount(), 3);
     EXPECT_FALSE(frame->timerFetchSingle->IsRunning());
-    EXPECT_EQ(frame->trayTooltip, wxT("2 new articles"));
-    EXPECT_EQ(frame->trayImage, &frame->iconSome);
+    // The feed list tells each feed's health, under the pointer too.
+    EXPECT_TRUE(frame->FeedHealthText(1).StartsWith(wxT("html: failing since ")));
+    EXPECT_TRUE(frame->FeedHealthText(1).EndsWith(
+        wxT(": not a feed: mismatched tag at line 1\nNo new items yet")));
+    EXPECT_TRUE(frame->FeedHealthText(3).StartsWith(wxT("once: working; last fetched ")));
+    EXPECT_TRUE(frame->FeedHealthText(3).Contains(wxT("\nLast new items: ")));
+    EXPECT_EQ(frame->FeedHealthText(0), wxT("silly: not fetched yet\nNo new items yet"));
+    frame->listBoxFeeds->SetSelection(1);
+    wxCommandEvent select(wxEVT_LISTBOX, frame->listBoxFeeds->GetId());
+    select.SetEventObject(frame->listBoxFeeds);
+    select.SetInt(1);
+    frame->listBoxFeeds->GetEventHandler()->ProcessEvent(select);
+    EXPECT_EQ(frame->listBoxFeeds->GetToolTipText(), frame->FeedHealthText(1));
+    // The documents that are no feeds still fail, and the tray says so.
+    EXPECT_EQ(frame->trayTooltip, wxT("2 feeds failed: html ") + notAFeed + wxT(", moved ") +
+                                      notAFeed + wxT("; 2 new articles"));
+    EXPECT_EQ(frame->trayImage, &frame->iconError);
 }
 
 TEST_F(UpdateCycle, ARefusedFeedListedTwiceIsRecordedOnceUnderItsFirstName) {
     const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/feed";
     Start(dead + "|one\n" + dead + "|two\n");
-    ASSERT_TRUE(WaitForLog(wxT("Finished. 1 feeds failed. Retry in 30 seconds...")));
+    ASSERT_TRUE(WaitForLog(wxT("Finished. 2 feeds failed: one (the connection was refused), two "
+                               "(the connection was refused). Retry in 30 seconds...")));
     ASSERT_EQ(frame->pukedFeeds.GetCount(), 1);
     EXPECT_EQ(frame->pukedFeeds[0].title, "one");
     EXPECT_EQ(Count(LogText(), wxT("Could not connect.")), 2);
-    EXPECT_EQ(frame->trayTooltip, wxT("1 feeds puked during update (0 new articles)"));
+    EXPECT_TRUE(LogHas(wxT("Could not connect. one (") + wxString::FromUTF8(dead) +
+                       wxT("): the connection was refused.")));
+    EXPECT_EQ(frame->trayTooltip,
+              wxT("2 feeds failed: one (the connection was refused), two (the connection was "
+                  "refused)"));
     // The failure itself shows the name of the feed that failed last.
     frame->AddToPuked(frame->feeds[1]);
     EXPECT_EQ(frame->trayTooltip, wxT("two puked."));
@@ -289,13 +336,15 @@ TEST_F(UpdateCycle, HostileFeedsAreRefusedOrDefusedAndTheProgramGoesOn) {
           http->Url("file/c.xml") + "|c\n");
     frame->downloadOptions.maxBytes = 1 << 20;
     frame->downloadOptions.totalSeconds = 2;
-    ASSERT_TRUE(WaitForLog(wxT("Finished. 1 feeds failed. Retry in 30 seconds...")));
+    ASSERT_TRUE(WaitForLog(wxT("Finished. 3 feeds failed: laughs (not a feed: ")));
+    EXPECT_TRUE(LogHas(wxT("endless (the document is larger than 1 MiB), trickle (the download "
+                           "took longer than 2 s). Retry in 30 seconds...")));
     EXPECT_TRUE(LogHas(wxT("Invalid XML file at ") + https->Url("file/laughs.xml")));
     EXPECT_TRUE(LogHas(wxT("Stopped downloading ") + http->Url("endless") +
                        wxT(": it is larger than 1 MiB.")));
     // A feed that never finishes is a connection failure, retried later.
-    EXPECT_TRUE(LogHas(wxT("Stopped downloading ") + http->Url("trickle/300") +
-                       wxT(": it took longer than 2 seconds.")));
+    EXPECT_TRUE(LogHas(wxT("Could not connect. trickle (") + http->Url("trickle/300") +
+                       wxT("): the download took longer than 2 s.")));
     ASSERT_EQ(frame->pukedFeeds.GetCount(), 1);
     EXPECT_EQ(frame->pukedFeeds[0].title, "trickle");
     ASSERT_EQ(frame->archive.GetCount(), 2);

@@ -15,7 +15,7 @@
 #include <wx/xml/xml.h>
 
 #include "CoreTestSupport.h"
-#include "FeedDownload.h"
+#include "Downloads.h"
 #include "FeedParse.h"
 #include "AddressText.h"
 #include "FeedServer.h"
@@ -30,7 +30,6 @@ const char* Name(DownloadOutcome o) {
         case DownloadOutcome::CouldNotConnect: return "CouldNotConnect";
         case DownloadOutcome::TooSlow: return "TooSlow";
         case DownloadOutcome::TooLarge: return "TooLarge";
-        case DownloadOutcome::Aborted: return "Aborted";
         case DownloadOutcome::NotModified: return "NotModified";
         case DownloadOutcome::Gone: return "Gone";
         case DownloadOutcome::InsecureRedirect: return "InsecureRedirect";
@@ -38,6 +37,19 @@ const char* Name(DownloadOutcome o) {
         case DownloadOutcome::TooManyRedirects: return "TooManyRedirects";
     }
     return "?";
+}
+
+// One download through Downloads, as the fetches of a pass run it; waits
+// counts the rounds in which it waited for the network.
+DownloadResult DownloadOne(const DownloadRequest& request, const DownloadOptions& options,
+                           int* waits = nullptr) {
+    Downloads downloads(options, DownloadLimits{1, 1});
+    const int id = downloads.Add(request);
+    while (true) {
+        for (int done : downloads.Run(20))
+            if (done == id) return downloads.Take(id);
+        if (waits) ++*waits;
+    }
 }
 
 class Download : public testing::Test {
@@ -69,10 +81,7 @@ protected:
     }
 
     DownloadResult Get(const std::string& url) {
-        return DownloadFeed(url, options, [this] {
-            ++waits;
-            return true;
-        });
+        return DownloadOne(DownloadRequest{url, {}}, options, &waits);
     }
 
     static std::string root;
@@ -194,8 +203,7 @@ TEST_F(Download, AnUnchangedFeedIsNotSentAgain) {
         EXPECT_EQ(first.validators.lastModified.empty(), mode == "etag");
 
         const DownloadResult second =
-            DownloadFeed(DownloadRequest{http->Url(path.substr(1)), first.validators}, options,
-                         nullptr);
+            DownloadOne(DownloadRequest{http->Url(path.substr(1)), first.validators}, options);
         EXPECT_STREQ(Name(second.outcome), "NotModified");
         EXPECT_TRUE(second.body.empty());
         const FeedServer::Counts after = http->Stats(path);
@@ -203,8 +211,8 @@ TEST_F(Download, AnUnchangedFeedIsNotSentAgain) {
         EXPECT_EQ(after.bodies - before.bodies, 1);
     }
     // Validators the server does not recognise bring the whole feed.
-    const DownloadResult stale = DownloadFeed(
-        DownloadRequest{http->Url("cond/etag/rss2.xml"), {"\"stale\"", ""}}, options, nullptr);
+    const DownloadResult stale = DownloadOne(
+        DownloadRequest{http->Url("cond/etag/rss2.xml"), {"\"stale\"", ""}}, options);
     EXPECT_STREQ(Name(stale.outcome), "Ok");
 }
 
@@ -231,14 +239,13 @@ TEST_F(Download, TheClientNamesItselfAndTheEncodingsItReads) {
 }
 
 TEST_F(Download, RetryAfterIsReadFrom429And503Only) {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const DownloadResult seconds = Get(http->Url("retry/429/120/page.html"));
     EXPECT_STREQ(Name(seconds.outcome), "CouldNotConnect");
-    EXPECT_NEAR(static_cast<double>(seconds.retryAt), static_cast<double>(now + 120), 5);
+    EXPECT_EQ(seconds.retryAfter, 120);
     const DownloadResult date = Get(http->Url("retry/503/date/page.html"));
-    EXPECT_NEAR(static_cast<double>(date.retryAt), static_cast<double>(now + 3600), 5);
-    EXPECT_EQ(Get(http->Url("retry/500/120/page.html")).retryAt, 0);
-    EXPECT_EQ(Get(http->Url("status/503/page.html")).retryAt, 0);
+    EXPECT_NEAR(static_cast<double>(date.retryAfter), 3600.0, 5);
+    EXPECT_EQ(Get(http->Url("retry/500/120/page.html")).retryAfter, 0);
+    EXPECT_EQ(Get(http->Url("status/503/page.html")).retryAfter, 0);
 }
 
 TEST_F(Download, TheServersCharsetIsKept) {
@@ -328,13 +335,6 @@ TEST_F(Download, ABodyThatTricklesInIsStoppedAtTheTotalLimit) {
     EXPECT_STREQ(Name(Get(http->Url("trickle/200")).outcome), "TooSlow");
 }
 
-TEST_F(Download, TheCallerCanAbortWhileItWaits) {
-    int calls = 0;
-    const DownloadResult r = DownloadFeed(http->Url("silent"), options, [&] { return ++calls < 3; });
-    EXPECT_STREQ(Name(r.outcome), "Aborted");
-    EXPECT_EQ(calls, 3);
-}
-
 TEST_F(Download, AnUntrustedCertificateIsRefused) {
     // The system's authorities do not know the test authority.
     options.caFile = "/etc/ssl/certs/ca-certificates.crt";
@@ -386,6 +386,59 @@ TEST_F(Download, HostileDocumentsArriveAndAreRefusedOrDefusedByTheParser) {
     EXPECT_EQ(title->GetNodeContent(), wxT(""));
 }
 
+struct ReasonCase {
+    const char* what;
+    std::string path;  // on the HTTP server; empty: a port where nothing listens
+    std::string reason;
+    bool retryable;
+};
+
+TEST_F(Download, EveryFailureSaysWhyInPlainWords) {
+    const ReasonCase cases[] = {
+        {"a missing feed", "status/404/a.xml", "404 Not Found", false},
+        {"a server error", "status/500/a.xml", "500 Internal Server Error", true},
+        {"a forbidden feed", "status/403/a.xml", "403 Forbidden", false},
+        {"a proxy that wants a password", "status/407/a.xml",
+         "the proxy refused the request (407 Proxy Authentication Required)", false},
+        {"a request that took the server too long", "status/408/a.xml", "408 Request Timeout", true},
+        {"too many requests", "status/429/a.xml", "429 Too Many Requests", true},
+        {"a gone feed", "status/410/a.xml", "410 Gone", false},
+        {"a refused connection", "", "the connection was refused", true},
+        {"a Content-Encoding that lies", "gziplie/rss2.xml",
+         "the server's Content-Encoding does not match its body", true},
+        {"a tab in a redirect's address", "goto/301?to=http%3A%2F%2F127.0.0.1%2Fa%09b",
+         "a redirect was refused: the address it gives holds a tab", false},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string url = c.path.empty()
+                                    ? "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/f"
+                                    : http->Url(c.path);
+        const DownloadResult r = Get(url);
+        EXPECT_EQ(FailureReason(r, options).substr(0, c.reason.size()), c.reason)
+            << FailureReason(r, options);
+        EXPECT_EQ(IsRetryable(r), c.retryable);
+    }
+    options.stallSeconds = 1;
+    EXPECT_EQ(FailureReason(Get(http->Url("stall")), options), "the server did not answer within 10 s");
+    options.caFile = "/etc/ssl/certs/ca-certificates.crt";
+    options.caPath = "/etc/ssl/certs";
+    const std::string untrusted = FailureReason(Get(https->Url("file/rss2.xml")), options);
+    EXPECT_EQ(untrusted.rfind("the server's certificate is not trusted (", 0), 0u) << untrusted;
+}
+
+TEST_F(Download, RetryAfterIsCappedAtADayAndIgnoredWhenUnreadable) {
+    const DownloadResult huge = Get(http->Url("retry/503/9000000000000000000/a.xml"));
+    EXPECT_EQ(huge.retryAfterAsked, 9000000000000000000LL);
+    EXPECT_EQ(huge.retryAfter, kMaxRetryAfterSeconds);
+    const DownloadResult years = Get(http->Url("retry/429/315360000/a.xml"));
+    EXPECT_EQ(years.retryAfter, kMaxRetryAfterSeconds);
+    const DownloadResult unreadable = Get(http->Url("retry/503/soon/a.xml"));
+    EXPECT_EQ(unreadable.retryAfter, 0);
+    const DownloadResult hour = Get(http->Url("retry/429/3600/a.xml"));
+    EXPECT_EQ(hour.retryAfter, 3600);
+}
+
 struct AddressCase {
     const char* address;
     bool silly;
@@ -422,10 +475,8 @@ TEST(SillyAddress, OnlyFetchableAddressesPass) {
 
 TEST(SillyAddress, IsRefusedBeforeAnyNetworkActivity) {
     int waits = 0;
-    const DownloadResult r = DownloadFeed("gopher://127.0.0.1:1/", DownloadOptions(), [&] {
-        ++waits;
-        return true;
-    });
+    const DownloadResult r =
+        DownloadOne(DownloadRequest{"gopher://127.0.0.1:1/", {}}, DownloadOptions(), &waits);
     EXPECT_EQ(r.outcome, DownloadOutcome::SillyAddress);
     EXPECT_EQ(waits, 0);
 }
@@ -433,10 +484,8 @@ TEST(SillyAddress, IsRefusedBeforeAnyNetworkActivity) {
 TEST(SillyAddress, AnAddressLongerThan8KiBIsRefusedBeforeAnyNetworkActivity) {
     int waits = 0;
     const std::string address = "http://127.0.0.1:1/" + std::string(kMaxAddressBytes, 'a');
-    const DownloadResult r = DownloadFeed(address, DownloadOptions(), [&] {
-        ++waits;
-        return true;
-    });
+    const DownloadResult r =
+        DownloadOne(DownloadRequest{address, {}}, DownloadOptions(), &waits);
     EXPECT_EQ(r.outcome, DownloadOutcome::AddressTooLong);
     EXPECT_EQ(waits, 0);
 }

@@ -1,17 +1,14 @@
-// Item extraction: the walk that finds RSS "item" and Atom "entry" elements
-// in a parsed feed, and the merge of what it found into the archive. The walk
-// touches only the document, so it can run away from the archive's thread.
+// The items of a feed document as the archive will hold them, read from a
+// downloaded body, and their merge into the archive. Plain types only: the
+// document tree stays inside the library (ItemWalk.h).
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <wx/string.h>
-
 #include "Article.h"
-
-class wxXmlNode;
 
 // One item or entry as the archive will hold it: the link normalised, the
 // title tagged with the feed's name.
@@ -29,28 +26,34 @@ struct FeedItem {
 // its node-by-node trace when they were asked for.
 struct FeedItems {
     std::vector<FeedItem> items;
-    std::vector<wxString> trace;
+    std::vector<std::string> trace;
 };
 
 struct ItemWalkOptions {
     // Build the trace; left off when nobody reads it, so that large
     // documents do not pay for it.
     bool trace = false;
-    // Where the document came from, for relative Atom links.
+    // Where the document came from, after redirects: relative links are
+    // resolved against it.
     std::string documentAddress;
+    // The feed's address as listed: items without any link are archived
+    // under a key made from it and the item.
+    std::string feedAddress;
 };
 
-struct ItemMergeHooks {
-    // Receives the node-by-node trace; leave empty when nobody reads it.
-    std::function<void(const wxString&)> trace;
-    // The archive limit at the moment of an addition; negative when it is off.
-    std::function<int()> archiveLimit;
-    std::string documentAddress;
+// A downloaded body read as a feed: whether it is a document, why not, and
+// its items.
+struct FeedDocument {
+    bool parsed = false;
+    std::string error;
+    bool unknownEncoding = false;  // the reason: no encoding of the label named is known
+    FeedItems found;
 };
 
-// The text of node's first child named childName, trailing white space
-// removed; "(no " + childName + ")" when there is no such child.
-wxString ItemChildText(wxXmlNode* node, const wxString& childName);
+// Parses body (httpCharset: the charset the server named) and collects every
+// RSS "item" and Atom entry, with titles tagged "(" + feedName + ") ".
+FeedDocument ReadFeedItems(std::string_view body, std::string_view httpCharset,
+                           const std::string& feedName, const ItemWalkOptions& options);
 
 // Brings a link to the form in which the archive file stores it ("|" and
 // line breaks become blanks, white space at both ends goes), so that an item
@@ -62,17 +65,12 @@ std::string NormaliseLink(std::string link);
 // archived that way is recognised under it and not added again.
 std::string NormaliseLinkKeepingLeadingBlanks(std::string link);
 
-// Walks the run of siblings starting at node and everything below it, and
-// collects each "item" and each Atom entry with its title tagged "(" +
-// feedName + ") ". Nothing nested in an item or entry is looked at.
-FeedItems ExtractItems(wxXmlNode* node, const wxString& feedName, const ItemWalkOptions& options);
+// The link under which an item without any address is archived: the same
+// for the same item of the same feed, different for any other.
+std::string ItemKey(std::string_view feedAddress, std::string_view identity);
 
 // Appends each item whose link is not archived yet, in order, trimming the
 // archive to archiveLimit() after each addition when that is not negative.
 // Returns the number of articles added.
 int MergeFeedItems(std::vector<FeedItem>& items, ArticleList& archive,
                    const std::function<int()>& archiveLimit);
-
-// ExtractItems and MergeFeedItems in one step, with the trace handed to hooks.
-int MergeItems(wxXmlNode* node, const wxString& feedName, ArticleList& archive,
-               const ItemMergeHooks& hooks);

@@ -1,7 +1,8 @@
 // Feed downloads with libcurl's multi interface, so that the caller can keep
 // its windows alive while the network is slow, and many feeds load at once.
-#include "FeedDownload.h"
+#include "Downloads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "AddressText.h"
 #include "FeedEncoding.h"
+#include "standalones.h"
 
 namespace {
 
@@ -19,13 +21,12 @@ const char kProtocols[] = "http,https,ftp,file";
 // A server may not send the program to a local file.
 const char kRedirectProtocols[] = "http,https,ftp";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string SchemeOf(std::string_view address) {
     std::string scheme;
-    for (char c : address.substr(0, address.find(':'))) scheme += Lower(c);
+    for (char c : address.substr(0, address.find(':'))) scheme += AsciiLower(c);
     return scheme;
 }
 
@@ -69,7 +70,7 @@ std::string HostKey(const std::string& address) {
         curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
     }
     if (host) {
-        for (const char* c = host; *c; ++c) key += Lower(*c);
+        for (const char* c = host; *c; ++c) key += AsciiLower(*c);
         key += ':';
         if (port) key += port;
     }
@@ -275,6 +276,8 @@ void Downloads::Completed(void* easyHandle, int codeValue) {
             return Finish(std::move(t), DownloadOutcome::TooLarge);
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
             return Finish(std::move(t), DownloadOutcome::SillyAddress);
+        r.curlCode = static_cast<int>(code);
+        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &r.proxyStatus);
         r.detail = t->errorText[0] ? t->errorText : curl_easy_strerror(code);
         return Finish(std::move(t), DownloadOutcome::CouldNotConnect);
     }
@@ -293,6 +296,12 @@ void Downloads::Completed(void* easyHandle, int codeValue) {
         const std::string target = location;
         if (target.size() > kMaxAddressBytes)
             return Finish(std::move(t), DownloadOutcome::AddressTooLong);
+        for (unsigned char c : target)
+            if (c < 0x20 || c == 0x7F) {
+                r.detail = c == '\t' ? "the address it gives holds a tab"
+                                     : "the address it gives holds a control character";
+                return Finish(std::move(t), DownloadOutcome::RedirectRefused);
+            }
         const std::string next = SchemeOf(target);
         if (IsSillyAddress(target) || (next != "http" && next != "https" && next != "ftp"))
             return Finish(std::move(t), DownloadOutcome::RedirectRefused);
@@ -321,9 +330,13 @@ void Downloads::Completed(void* easyHandle, int codeValue) {
     if (status == 410) return Finish(std::move(t), DownloadOutcome::Gone);
     if (status >= 400) {
         if (status == 429 || status == 503) {
+            // libcurl reads both forms (seconds and an HTTP date) and gives 0
+            // for a value it cannot read, which asks for no wait.
             curl_off_t wait = -1;
-            if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
-                r.retryAt = static_cast<int64_t>(std::time(nullptr)) + wait;
+            if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0) {
+                r.retryAfterAsked = static_cast<int64_t>(wait);
+                r.retryAfter = std::min<int64_t>(wait, kMaxRetryAfterSeconds);
+            }
         }
         r.detail = "the server answered " + std::to_string(status);
         return Finish(std::move(t), DownloadOutcome::CouldNotConnect);
@@ -376,17 +389,116 @@ DownloadResult Downloads::Take(int id) {
     return r;
 }
 
-DownloadResult DownloadFeed(const DownloadRequest& request, const DownloadOptions& options,
-                            const std::function<bool()>& whileWaiting) {
-    Downloads downloads(options, DownloadLimits{1, 1});
-    const int id = downloads.Add(request);
-    while (true) {
-        for (int done : downloads.Run(20))
-            if (done == id) return downloads.Take(id);
-        if (whileWaiting && !whileWaiting()) {
-            DownloadResult aborted;
-            aborted.outcome = DownloadOutcome::Aborted;
-            return aborted;
-        }
+namespace {
+
+const char* ReasonPhrase(long status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Content Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 421: return "Misdirected Request";
+        case 426: return "Upgrade Required";
+        case 429: return "Too Many Requests";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        default: return "";
     }
+}
+
+std::string StatusText(long status) {
+    const std::string phrase = ReasonPhrase(status);
+    return std::to_string(status) + (phrase.empty() ? "" : " " + phrase);
+}
+
+}  // namespace
+
+std::string FailureReason(const DownloadResult& r, const DownloadOptions& options) {
+    switch (r.outcome) {
+        case DownloadOutcome::Ok:
+        case DownloadOutcome::NotModified:
+            return std::string();
+        case DownloadOutcome::SillyAddress:
+            return "the address cannot be fetched";
+        case DownloadOutcome::Gone:
+            return StatusText(410);
+        case DownloadOutcome::TooSlow:
+            return "the download took longer than " + std::to_string(options.totalSeconds) + " s";
+        case DownloadOutcome::TooLarge:
+            return "the document is larger than " + std::to_string(options.maxBytes >> 20) + " MiB";
+        case DownloadOutcome::InsecureRedirect:
+            return "it redirects from HTTPS to an address that is not encrypted (" +
+                   r.redirectedTo + ")";
+        case DownloadOutcome::RedirectRefused:
+            if (!r.detail.empty()) return "a redirect was refused: " + r.detail;
+            return "a redirect to " + r.redirectedTo +
+                   " was refused: only http, https and ftp addresses are followed";
+        case DownloadOutcome::TooManyRedirects:
+            return "it redirects more than " + std::to_string(options.maxRedirects) + " times";
+        case DownloadOutcome::AddressTooLong:
+            return "the address is longer than " + std::to_string(kMaxAddressBytes) + " bytes";
+        case DownloadOutcome::CouldNotConnect:
+            break;
+    }
+    if (r.curlCode == CURLE_OK && r.status >= 400) {
+        if (r.status == 407) return "the proxy refused the request (" + StatusText(407) + ")";
+        return StatusText(r.status);
+    }
+    if (r.proxyStatus >= 400)
+        return "the proxy refused the request (" + StatusText(r.proxyStatus) + ")";
+    const std::string detail = r.detail.empty() ? std::string() : " (" + r.detail + ")";
+    switch (static_cast<CURLcode>(r.curlCode)) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return "the server did not answer within " +
+                   std::to_string(options.connectTimeoutSeconds) + " s";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "the server's name was not found" + detail;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "the proxy's name was not found" + detail;
+        case CURLE_COULDNT_CONNECT:
+            if (r.detail.find("proxy") != std::string::npos)
+                return "the proxy could not be reached" + detail;
+            if (r.detail.find("refused") != std::string::npos ||
+                r.detail.find("Couldn't connect") != std::string::npos)
+                return "the connection was refused";
+            return "no connection could be made" + detail;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return "the server's certificate is not trusted" + detail;
+        case CURLE_SSL_CONNECT_ERROR:
+            return "the secure connection failed" + detail;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return "the server's Content-Encoding does not match its body" + detail;
+        case CURLE_FILE_COULDNT_READ_FILE:
+            return "the file could not be read" + detail;
+        case CURLE_GOT_NOTHING:
+            return "the server closed the connection without an answer";
+        default:
+            return "the download failed" + detail;
+    }
+}
+
+bool IsRetryable(const DownloadResult& r) {
+    if (r.outcome == DownloadOutcome::TooSlow) return true;
+    if (r.outcome != DownloadOutcome::CouldNotConnect) return false;
+    if (r.curlCode == CURLE_OK && r.status >= 400 && r.status < 500)
+        return r.status == 408 || r.status == 429;
+    return true;
 }

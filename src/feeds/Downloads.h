@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +64,6 @@ enum class DownloadOutcome {
     InsecureRedirect, // a redirect from HTTPS to an address that is not HTTPS
     RedirectRefused,  // a redirect to a scheme other than http, https and ftp
     TooManyRedirects, // more than maxRedirects redirects
-    Aborted,          // the caller asked to stop
 };
 
 struct DownloadResult {
@@ -78,8 +76,26 @@ struct DownloadResult {
     std::string redirectedTo;  // the redirect that was not followed
     FeedValidators validators; // of a 2xx response
     std::string charset;       // of the response's Content-Type
-    int64_t retryAt = 0;       // a 429 or 503 asked not to be asked before (Unix time)
+    // A 429 or 503 asked not to be asked again for this many seconds (at
+    // most kMaxRetryAfterSeconds); retryAfterAsked is what it asked, uncapped.
+    int64_t retryAfter = 0;
+    int64_t retryAfterAsked = 0;
+    int curlCode = 0;          // libcurl's result code of a failed transfer
+    long proxyStatus = 0;      // the proxy's answer to CONNECT, when it refused
 };
+
+// The longest wait a server's Retry-After imposes; a server asking for more
+// is asked again after this.
+constexpr int64_t kMaxRetryAfterSeconds = 24 * 60 * 60;
+
+// Why a download that did not bring a document failed, in plain words for
+// the log and the feed list ("404 Not Found", "the connection was refused").
+std::string FailureReason(const DownloadResult& result, const DownloadOptions& options);
+
+// Whether a failure of this kind is worth asking again before the next
+// regular pass: no answer, a server error, 408 and 429 are; a refusal of the
+// request (another 4xx), a gone feed and a refused redirect are not.
+bool IsRetryable(const DownloadResult& result);
 
 // True when address cannot be fetched at all: no scheme, a scheme other than
 // http, https, ftp and file, or no host where the scheme needs one.
@@ -122,13 +138,3 @@ private:
     std::map<int, DownloadResult> finished;
     std::vector<int> justFinished;  // finished since Run last returned
 };
-
-// Downloads address into memory. whileWaiting runs repeatedly while the
-// transfer waits for the network (the GUI lets its events through there);
-// returning false aborts the download at once.
-DownloadResult DownloadFeed(const DownloadRequest& request, const DownloadOptions& options,
-                            const std::function<bool()>& whileWaiting);
-inline DownloadResult DownloadFeed(const std::string& address, const DownloadOptions& options,
-                                   const std::function<bool()>& whileWaiting) {
-    return DownloadFeed(DownloadRequest{address, {}}, options, whileWaiting);
-}

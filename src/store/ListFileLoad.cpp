@@ -1,0 +1,202 @@
+// Reading a list file into an ArticleList: the rules of a list-file line,
+// the in-place reader for plain UTF-8 files and the copying one for the rest.
+#include "Article.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ListText.h"
+#include "TextLines.h"
+#include "standalones.h"
+
+using namespace list_text;
+
+namespace {
+
+// A load reads this much at a time, each slice into a block of its own that
+// its records then point into.
+constexpr size_t kReadSlice = 8 << 20;
+
+// Whether the record of line (split into parts) is written back as exactly
+// line: nothing trimmed, no trailing bars dropped.
+bool WritesBackAsIs(std::string_view line, const std::vector<std::string_view>& parts) {
+    size_t length = parts.size() - 1;
+    for (std::string_view p : parts) length += p.size();
+    if (length != line.size()) return false;
+    const std::string_view last = parts.back();
+    return TrimRight(parts[0]).size() == parts[0].size() &&
+           TrimRight(last).size() == last.size();
+}
+
+}  // namespace
+
+std::optional<Article> list_text::RecordOfLine(std::string_view line,
+                                               std::vector<std::string_view>& parts,
+                                               bool& asSaved) {
+    SplitFields(line, '|', parts);
+    std::optional<Article> record;
+    if (parts.size() == 5)
+        record = Article(TrimRight(parts[0]), parts[1], parts[2], parts[3], TrimRight(parts[4]));
+    else if (parts.size() == 2)
+        record = Article(TrimRight(parts[0]), TrimRight(parts[1]), kNoField, kNoField, kNoField);
+    asSaved = asSaved && record && WritesBackAsIs(line, parts);
+    return record;
+}
+
+bool list_text::IsCompleteLastLine(std::string_view line) {
+    if (line.find('\0') != std::string_view::npos) return false;
+    std::vector<std::string_view> parts;
+    SplitFields(line, '|', parts);
+    if (parts.size() == 5) {
+        const std::string_view state = TrimRight(parts[4]);
+        return state == kEnabled || state == kDisabled;
+    }
+    // A title cut inside a character is no whole title.
+    return parts.size() == 2 && IsValidUtf8(line);
+}
+
+bool AppendListLine(ArticleList& list, std::string_view line,
+                    std::vector<std::string_view>& parts) {
+    bool asSaved = true;
+    const std::optional<Article> record = RecordOfLine(line, parts, asSaved);
+    if (!record) return false;
+    list.Append(record->link, record->title, record->description, record->creator,
+                record->state);
+    return true;
+}
+
+namespace {
+
+// Closes a file descriptor on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser() { close(fd); }
+};
+
+}  // namespace
+
+bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved,
+                            size_t& tornBytes) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const FdCloser closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const size_t expected = static_cast<size_t>(st.st_size);
+    std::vector<std::string_view> parts;
+    const auto addLine = [&](std::string_view line) {
+        if (std::optional<Article> record = RecordOfLine(line, parts, asSaved)) AppendViews(*record);
+    };
+    size_t done = 0;  // bytes read so far
+    std::string_view carry;  // the unfinished line at the end of the last block
+    for (bool first = true;; first = false) {
+        // The next slice of the file, behind the line the last one cut short.
+        const size_t want = done < expected ? std::min(kReadSlice, expected - done + 1)
+                                            : kReadSlice / 8;
+        const size_t size = carry.size() + want;
+        char* block = text.NewBlock(size);
+        if (!carry.empty()) std::memcpy(block, carry.data(), carry.size());
+        size_t filled = carry.size();
+        bool atEnd = false;
+        while (filled < size) {
+            const ssize_t n = read(fd, block + filled, size - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            filled += static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
+        }
+        std::string_view data(block, filled);
+        if (first && data.substr(0, 3) == "\xEF\xBB\xBF") {
+            data.remove_prefix(3);
+            asSaved = false;  // the mark is not written back
+        }
+        const size_t lastEnd = data.rfind('\n');
+        const std::string_view lines = data.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+        if (!IsPlainUtf8(lines)) return false;
+        for (size_t at = 0; at < lines.size();) {
+            const size_t end = lines.find('\n', at);
+            addLine(lines.substr(at, end - at));
+            at = end + 1;
+        }
+        if (first && done < expected && GetCount() > 0) {
+            // The first slice tells how long lines are: one allocation for the records.
+            const double perByte = static_cast<double>(GetCount()) / static_cast<double>(done);
+            Reserve(static_cast<size_t>(perByte * static_cast<double>(expected) * 1.02) + 16);
+        }
+        carry = data.substr(lines.size());
+        if (atEnd) break;
+    }
+    if (!carry.empty()) {
+        // A last line without a line end is never written back as it stands.
+        asSaved = false;
+        if (lastLine == LastLine::DropTorn && !IsCompleteLastLine(carry)) {
+            // Dropped unread, as ReadLines drops it, even when the cut fell
+            // inside a character: only a "\r" would make it more than one line.
+            if (carry.find('\r') != std::string_view::npos) return false;
+            tornBytes = carry.size();
+        } else {
+            if (!IsPlainUtf8(carry)) return false;
+            addLine(carry);
+        }
+    }
+    // Split on "|" and line ends, and plain text holds no "\r": nothing to sanitise.
+    cleanCount = articles.size();
+    return true;
+}
+
+LoadResult ArticleList::Load(const std::string& file, LastLine lastLine) {
+    // Built aside so that a file that fails halfway leaves the list as it was.
+    ArticleList fresh;
+    // The identity before the read: a change made meanwhile then shows at the next save.
+    const std::optional<FileIdentity> identity = IdentityOf(file);
+    int damaged = 0;
+    bool asSaved = true;  // every line is a record as a save writes it
+    size_t tornBytes = 0;
+    // Nearly every archive is plain UTF-8 and taken as read; any other file
+    // (or one that cannot be read) goes through ReadLines, copied.
+    if (!fresh.LoadPlain(file, lastLine, asSaved, tornBytes)) {
+        fresh = ArticleList();
+        asSaved = true;
+        tornBytes = 0;
+        std::vector<std::string_view> parts;
+        ReadOptions options;
+        if (lastLine == LastLine::DropTorn) options.isCompleteLastLine = IsCompleteLastLine;
+        const ReadResult read = ReadLines(
+            file,
+            [&](std::string_view line) {
+                if (line.find('\0') != std::string_view::npos) {
+                    ++damaged;
+                    asSaved = false;
+                    return;
+                }
+                if (std::optional<Article> record = RecordOfLine(line, parts, asSaved))
+                    fresh.Append(record->link, record->title, record->description,
+                                 record->creator, record->state);
+            },
+            options);
+        switch (read.status) {
+            case ReadStatus::Missing: return {LoadStatus::Missing, 0, {}};
+            case ReadStatus::Unreadable: return {LoadStatus::Unreadable, 0, read.error};
+            case ReadStatus::Read: break;
+        }
+        asSaved = asSaved && read.plain;
+        tornBytes = read.droppedBytes;
+    }
+    *this = std::move(fresh);
+    savedPath = file;
+    savedIdentity = identity.value_or(FileIdentity());
+    savedCount = static_cast<size_t>(GetCount());
+    wholeSaveNeeded = !asSaved || !identity;
+    LoadResult result{damaged ? LoadStatus::Damaged : LoadStatus::Loaded, damaged, {}};
+    result.tornBytes = tornBytes;
+    return result;
+}

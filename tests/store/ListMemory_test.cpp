@@ -1,0 +1,157 @@
+// The bytes under a list's records: a list held at a limit while records
+// come and go keeps its memory near what its records use, and a list moved
+// from is empty and shares nothing with the list that took its records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Article.h"
+#include "CoreTestSupport.h"
+#include "TempDir.h"
+
+namespace {
+
+std::string Link(int i) { return "http://a/" + std::to_string(i); }
+
+// A description of about a kilobyte, different for every record.
+std::string Description(int i) { return std::string(1000, 'd') + std::to_string(i); }
+
+void AppendRecord(ArticleList& list, int i) {
+    list.Append(Link(i), "title " + std::to_string(i), Description(i), "c", "enabled");
+}
+
+// The bytes the records' fields take, counted the slow way.
+size_t LiveBytes(const ArticleList& list) {
+    size_t bytes = 0;
+    for (const Article& a : list.Items())
+        bytes += a.link.size() + a.title.size() + a.description.size() + a.creator.size() +
+                 a.state.size();
+    return bytes;
+}
+
+// The list holds its live bytes, at most as much again, and at most a few
+// partly filled blocks more.
+void ExpectHeldNearLive(const ArticleList& list) {
+    EXPECT_LE(list.BytesHeld(), 2 * LiveBytes(list) + (3u << 20))
+        << "live bytes " << LiveBytes(list);
+}
+
+class ListAtALimit : public TempDirTest {};
+
+TEST_F(ListAtALimit, GivesBackTheBytesOfTrimmedRecords) {
+    // What a merge at the archive limit does on every pass.
+    constexpr int kLimit = 1000;
+    ArticleList list;
+    int next = 0;
+    for (; next < kLimit; ++next) AppendRecord(list, next);
+    const std::string path = Path("master.txt");
+    ASSERT_TRUE(list.Save(path));
+    for (int pass = 0; pass < 200; ++pass) {
+        for (int k = 0; k < 100; ++k, ++next) AppendRecord(list, next);
+        list.TrimOldArticles(kLimit);
+        list.Disable(Link(next - 1));
+        if (pass % 50 == 0) {
+            ASSERT_TRUE(list.Save(path));
+        }
+    }
+    ExpectHeldNearLive(list);
+    // The survivors are whole, in order, and found through the index.
+    ASSERT_EQ(list.GetCount(), kLimit);
+    for (int i = 0; i < kLimit; ++i) {
+        const int n = next - kLimit + i;
+        ASSERT_EQ(list[i].link, Link(n));
+        ASSERT_EQ(list[i].description, Description(n));
+        ASSERT_EQ(list[i].state, n % 100 == 99 ? "disabled" : "enabled");
+        ASSERT_EQ(list.Find(Link(n)), i);
+    }
+    EXPECT_EQ(list.Find(Link(next - kLimit - 1)), -1);
+    // The file follows the list, by appends as before.
+    ASSERT_TRUE(list.Save(path));
+    ArticleList loaded;
+    ASSERT_EQ(loaded.Load(path).status, LoadStatus::Loaded);
+    EXPECT_EQ(RecordsOf(loaded), RecordsOf(list));
+}
+
+TEST_F(ListAtALimit, GivesBackTheBytesOfReplacedStates) {
+    ArticleList list;
+    for (int i = 0; i < 1000; ++i) AppendRecord(list, i);
+    // States other than the two common ones are copied into the list.
+    const std::string longState(500, 's');
+    for (int round = 0; round < 100; ++round)
+        for (int i = 0; i < list.GetCount(); ++i)
+            list.SetState(i, longState + std::to_string(round));
+    ExpectHeldNearLive(list);
+    EXPECT_EQ(list[999].state, longState + "99");
+    EXPECT_EQ(list[0].description, Description(0));
+}
+
+TEST_F(ListAtALimit, LoadedRecordsSurviveTheReclaim) {
+    // A loaded list's records view the blocks the file was read into.
+    const std::string path = Path("master.txt");
+    {
+        ArticleList list;
+        for (int i = 0; i < 4000; ++i) AppendRecord(list, i);
+        ASSERT_TRUE(list.Save(path));
+    }
+    ArticleList list;
+    ASSERT_EQ(list.Load(path, LastLine::DropTorn).status, LoadStatus::Loaded);
+    ASSERT_EQ(list.Find(Link(3999)), 3999);
+    for (int i = 4000; i < 7000; ++i) {
+        AppendRecord(list, i);
+        list.TrimOldArticles(1000);
+    }
+    ExpectHeldNearLive(list);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(list[i].description, Description(6000 + i));
+    EXPECT_EQ(list.Find(Link(6500)), 500);
+    ASSERT_TRUE(list.Save(path));
+    ArticleList again;
+    ASSERT_EQ(again.Load(path).status, LoadStatus::Loaded);
+    EXPECT_EQ(RecordsOf(again), RecordsOf(list));
+}
+
+struct MoveCase {
+    const char* what;
+    bool assign;  // move assignment rather than construction
+};
+
+class MovedFromList : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(MovedFromList, IsEmptyAndOwnsItsOwnBytes) {
+    auto list = std::make_unique<ArticleList>();
+    for (int i = 0; i < 10; ++i) AppendRecord(*list, i);
+    list->TrimOldArticles(9);
+    const std::vector<Record> before = RecordsOf(*list);
+
+    auto taker = std::make_unique<ArticleList>();
+    if (GetParam().assign) {
+        AppendRecord(*taker, 100);
+        *taker = std::move(*list);
+    } else {
+        taker = std::make_unique<ArticleList>(std::move(*list));
+    }
+    EXPECT_EQ(RecordsOf(*taker), before);
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(list->Find(Link(5)), -1);
+
+    // Both append small fields: each into blocks of its own.
+    list->Append("http://moved-from", "mine", "d", "c", "enabled");
+    taker->Append("http://taker-with", "ours", "d", "c", "enabled");
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ((*list)[0].link, "http://moved-from");
+    EXPECT_EQ((*list)[0].title, "mine");
+    EXPECT_EQ((*taker)[9].link, "http://taker-with");
+
+    // The taker's blocks go; the moved-from list still appends and reads.
+    taker.reset();
+    list->Append("http://after", "still mine", "d", "c", "enabled");
+    EXPECT_EQ((*list)[0].title, "mine");
+    EXPECT_EQ((*list)[1].title, "still mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MovedFromList,
+                         testing::Values(MoveCase{"construction", false},
+                                         MoveCase{"assignment", true}),
+                         CaseName<MoveCase>);
+
+}  // namespace
