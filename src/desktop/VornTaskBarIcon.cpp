@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 
 // GtkStatusIcon is deprecated but remains GTK 3's only XEmbed tray icon.
@@ -21,16 +22,38 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// The image inside the status icon's embedded window, once it has one.
-GtkImage* EmbeddedImage(GtkStatusIcon* status) {
+// The status icon's embedded window (a GtkPlug holding its image).
+GtkWidget* EmbeddedWindow(GtkStatusIcon* status) {
     GdkDisplay* display = gdk_display_get_default();
     if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
     const guint32 xid = gtk_status_icon_get_x11_window_id(status);
     GdkWindow* window = xid ? gdk_x11_window_lookup_for_display(display, xid) : nullptr;
     gpointer plug = nullptr;
     if (window) gdk_window_get_user_data(window, &plug);
-    GtkWidget* child = GTK_IS_BIN(plug) ? gtk_bin_get_child(GTK_BIN(plug)) : nullptr;
+    return GTK_IS_BIN(plug) ? GTK_WIDGET(plug) : nullptr;
+}
+
+GtkImage* EmbeddedImage(GtkStatusIcon* status) {
+    GtkWidget* plug = EmbeddedWindow(status);
+    GtkWidget* child = plug ? gtk_bin_get_child(GTK_BIN(plug)) : nullptr;
     return GTK_IS_IMAGE(child) ? GTK_IMAGE(child) : nullptr;
+}
+
+// Before the window draws itself: in a tray whose icons show its own
+// background, GTK clears only the part of the window the size of the redrawn
+// area in logical pixels, so at a scale above 1 an earlier, larger or shifted
+// picture would stay around the new one. The whole window is cleared first.
+gboolean ClearWholeWindow(GtkWidget* plug, cairo_t* cr, gpointer) {
+    GdkWindow* window = gtk_widget_get_window(plug);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (gtk_widget_get_scale_factor(plug) > 1 && window &&
+        cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_XLIB &&
+        cairo_xlib_surface_get_drawable(target) == GDK_WINDOW_XID(window)) {
+        cairo_surface_flush(target);
+        XClearWindow(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window));
+        cairo_surface_mark_dirty(target);
+    }
+    return FALSE;
 }
 
 }  // namespace
@@ -52,6 +75,8 @@ bool VornTaskBarIcon::SetIcon(const wxBitmapBundle& icon, const wxString& toolti
                              static_cast<VornTaskBarIcon*>(self)->Clicked(wxEVT_TASKBAR_RIGHT_DOWN);
                          }),
                          this);
+        if (GtkWidget* plug = EmbeddedWindow(status))
+            g_signal_connect(plug, "draw", G_CALLBACK(ClearWholeWindow), nullptr);
         g_signal_connect(status, "size-changed",
                          G_CALLBACK(+[](GtkStatusIcon*, gint newSize, gpointer self) -> gboolean {
                              auto* icon = static_cast<VornTaskBarIcon*>(self);

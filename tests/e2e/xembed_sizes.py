@@ -4,7 +4,8 @@ and tests/with-session.sh, no StatusNotifier watcher): in a real trayer 24 px
 high the icon's window is 22 px square and its picture fills it, through the
 update (updating, then a failed feed); trayer restarted 48 px high gets a
 46 px icon whose picture fills it, for the failure and then the matches after
-the retry, and its clicks still open the windows; a second run in a 28 px
+the retry, and its clicks still open the windows; at GDK_SCALE=2 the same
+46 px picture, drawn for the device pixels; a last run in a 28 px
 trayer (26 px, between GTK's stock icon sizes) shows "no new articles" at
 26 px.
 
@@ -98,11 +99,12 @@ def expect_picture(state, side, work, shots, label):
           "the %s picture fills its %d px window (drawn %dx%d)" % (state, side, box[2], box[3]))
     check(abs(box[0] - (side - box[0] - box[2])) <= 2 and
           abs(box[1] - (side - box[1] - box[3])) <= 2, "and is centred in it (%s)" % (box,))
+    w, h, x, y = icon_window()
     if shots:
-        w, h, x, y = icon_window()
         subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w + 16, h + 4, x - 8, y - 2),
                         "+repage", "-scale", "400%",
                         os.path.join(shots, "xembed-%s.png" % label)], check=True, timeout=30)
+    return pixels(shot, (x, y, w, h))
 
 
 def run(binary, shots):
@@ -139,7 +141,7 @@ def run(binary, shots):
         trayer = start_trayer(48, logs)
         expect_picture("error", 46, work, shots, "48-error")
         # beta's retry comes 30 s after it failed.
-        expect_picture("some", 46, work, shots, "48-some")
+        at_scale_1 = expect_picture("some", 46, work, shots, "48-some")
 
         w, h, x, y = icon_window()
         click(x + w // 2, y + h // 2, 1)
@@ -147,6 +149,18 @@ def run(binary, shots):
         click(x + w // 2, y + h // 2, 3)
         wait_for(lambda: visible_window("Quillane Configuration"),
                  "right click shows the configuration window")
+        stop(app)
+
+        # At scale 2 the area's 46 px are 23 logical ones: the picture is
+        # drawn for 46 device pixels, the same as at scale 1, with nothing of
+        # an earlier picture left around it.
+        app = subprocess.Popen([binary], cwd=work, stdout=logs, stderr=logs,
+                               env=dict(os.environ, GDK_SCALE="2"))
+        procs.append(app)
+        at_scale_2 = expect_picture("some", 46, work, shots, "48-some-scale2")
+        differ = sum(1 for a, b in zip(sum(at_scale_1, []), sum(at_scale_2, [])) if a != b)
+        check(differ == 0, "at scale 2 the icon is the same picture as at scale 1 "
+              "(%d pixels differ)" % differ)
         stop(app)
         stop(trayer)
         wait_for(lambda: not xembed_tray_owned(), "the 48 px trayer is gone")
