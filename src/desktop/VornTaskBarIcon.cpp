@@ -64,7 +64,7 @@ bool VornTaskBarIcon::SetIcon(const wxBitmapBundle& icon, const wxString& toolti
     picture = icon;
     if (!status) {
         status = gtk_status_icon_new();
-        // The toolkit's clicks arrive inside GTK's signal; the handlers run
+        // Clicks arrive inside GTK's signal emission; the handlers run
         // after it, so that they may even take the icon away.
         g_signal_connect(status, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer self) {
                              static_cast<VornTaskBarIcon*>(self)->Clicked(wxEVT_TASKBAR_LEFT_DOWN);
