@@ -3,12 +3,10 @@
 // about itself, the limits, downloads at once, HTTPS with certificate
 // checks, and hostile documents.
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +26,7 @@
 #include "FeedParse.h"
 #include "AddressText.h"
 #include "FeedServer.h"
+#include "SlowFifoWriter.h"
 
 namespace {
 
@@ -432,54 +431,6 @@ TEST_F(Download, LocalFilesAreReadWithinTheLimitsOrSayWhyNot) {
     close(sock);
     RemoveTree(local);
 }
-
-// Writes a FIFO in two halves: the second only once the test says so (or,
-// when the test never does, after a minute, so that a broken reader fails
-// the test instead of hanging it).
-class SlowFifoWriter {
-public:
-    SlowFifoWriter(std::string path, std::string first, std::string second)
-        : thread([this, path, first, second] {
-              // Blocks until the reader has opened its end.
-              const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-              if (fd < 0) return;
-              (void)!write(fd, first.data(), first.size());
-              {
-                  std::unique_lock<std::mutex> hold(lock);
-                  halfWritten = true;
-                  changed.notify_all();
-                  timedOut = !changed.wait_for(hold, std::chrono::seconds(60), [this] { return go; });
-              }
-              (void)!write(fd, second.data(), second.size());
-              close(fd);
-          }) {}
-    ~SlowFifoWriter() {
-        Go();
-        thread.join();
-    }
-    bool HalfWritten() {
-        std::lock_guard<std::mutex> hold(lock);
-        return halfWritten;
-    }
-    void Go() {
-        std::lock_guard<std::mutex> hold(lock);
-        go = true;
-        changed.notify_all();
-    }
-    // Whether the second half went without the test's word.
-    bool TimedOut() {
-        std::lock_guard<std::mutex> hold(lock);
-        return timedOut;
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool halfWritten = false;
-    bool go = false;
-    bool timedOut = false;
-    std::thread thread;
-};
 
 TEST_F(Download, AFifoIsReadWhileTheCallerGoesOn) {
     const std::string local = MakeTempDir();
