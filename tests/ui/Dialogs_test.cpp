@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -17,6 +19,8 @@
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "FrameFixture.h"
 #include "QuillaneFrame.h"
@@ -100,7 +104,7 @@ protected:
                         seen += "|" + std::string(text->GetLabel().utf8_str());
                 dialogs.insert(seen);
             }
-            if (++ticks == 200) {
+            if (++ticks % 200 == 0) {
                 ADD_FAILURE() << "a dialog was still open after 20 seconds";
                 // The message boxes are native windows: only X can close them.
                 rescue = std::make_unique<XdoScript>(
@@ -196,6 +200,56 @@ TEST_F(RealDialogs, LimitSwitchedOnByTheSettingsFileAsksNothing) {
     EXPECT_TRUE(frame->checkBoxLimit->IsChecked());
     EXPECT_EQ(frame->archive.GetCount(), 100);
     EXPECT_FALSE(FileExists("User/master_backup.txt"));
+}
+
+struct QuitCase {
+    const char* title;  // of the dialog open when the quit request comes
+    std::function<void(QuillaneFrame*)> open;
+};
+
+// The end of the session (the handler of SIGTERM, SIGHUP and SIGINT calls
+// QuitOnRequest from the event loop) while each kind of the program's own
+// dialogs waits: the dialog closes as cancelled, its handler returns, and
+// the program saves and quits without another question.
+TEST_F(RealDialogs, AQuitRequestClosesTheDialogThatWaitsAndQuits) {
+    const QuitCase cases[] = {
+        {"Feed URL", [](QuillaneFrame* f) {
+             wxCommandEvent add(wxEVT_BUTTON, ID_BUTTONNEWFEED);
+             f->GetEventHandler()->ProcessEvent(add);
+         }},
+        {"Careful!", [](QuillaneFrame* f) { ClickLimitBox(f, true); }},
+        {"Export the feed list as OPML", [](QuillaneFrame* f) {
+             wxCommandEvent exportList(wxEVT_MENU, ID_MENUEXPORTOPML);
+             f->GetEventHandler()->ProcessEvent(exportList);
+         }},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        WriteUserFile("feeds.txt", "http://127.0.0.1:9/a.xml|first\n");
+        WriteArchive(3);
+        std::remove((workDir + "/User/config.txt").c_str());
+        StartFrame();
+        frame->editFilter->ChangeValue(wxT("graphene"));
+        bool requested = false;
+        wxTimer request;
+        request.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (requested || !WindowShown(c.title)) return;
+            requested = true;
+            frame->CallAfter(&QuillaneFrame::QuitOnRequest);
+        });
+        request.Start(100);
+        QuillaneFrame* f = frame;
+        c.open(frame);  // returns once the dialog is closed
+        request.Stop();
+        EXPECT_TRUE(requested);
+        EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }, 10000));
+        frame = nullptr;
+        EXPECT_FALSE(WindowShown(c.title));
+        EXPECT_TRUE(ReadFile("User/config.txt").rfind("graphene\n", 0) == 0);
+        EXPECT_EQ(ReadFile("User/feeds.txt"), "http://127.0.0.1:9/a.xml|first\n");
+        EXPECT_FALSE(FileExists("User/master_backup.txt"));
+        EXPECT_EQ(QuillaneFrame::exitStatus, 0);
+    }
 }
 
 // Right-clicks the middle of the feed list, as a person opens its menu.
