@@ -90,7 +90,7 @@ protected:
     }
 
     // Records the title and texts of the toolkit's own dialogs while they are
-    // open (the timer runs inside their modal loops). After 20 seconds any of
+    // open (the timer runs inside their modal loops). Every 20 seconds any of
     // this program's dialogs still open is cancelled, so that a fault fails
     // the test instead of hanging it.
     void WatchDialogs() {
