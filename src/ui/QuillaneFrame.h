@@ -27,7 +27,7 @@
 #include "Article.h"
 #include "Downloads.h"
 #include "FeedFetcher.h"
-#include "FeedListFile.h"
+#include "FeedList.h"
 #include "FeedState.h"
 #include "LiveFilter.h"
 #include "TrayIcon.h"
@@ -143,7 +143,7 @@ public:
     ArticleList archive;
     // The articles on the page; reads its rows from archive.
     LiveFilter filtered{archive};
-    ArticleList feeds;
+    FeedList feeds;
     ArticleList pukedFeeds;
     wxArrayString undoStack;
     wxIcon iconSome;
@@ -212,12 +212,10 @@ public:
     };
     ListFileGuard archiveGuard;
     ListFileGuard feedsGuard;
-    // Reports a status of ArticleList::Load or FeedListFile::Load; moves an
+    // Reports a status of ArticleList::Load or FeedList::Load; moves an
     // unreadable or damaged file aside.
     void ReportListLoad(const LoadResult& loaded, const wxString& path, const wxString& what,
                         ListFileGuard& guard);
-    // The feed list's file, keeping the lines that are no feed.
-    FeedListFile feedListFile;
 
     // Files whose last save failed. The tray shows the failure until a save
     // succeeds, and Quit asks before their changes are lost.

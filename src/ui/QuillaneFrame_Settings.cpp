@@ -77,7 +77,7 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
         unsaved.archive = !results.back();
     }
     if (unsaved.feeds && !feedsGuard.keepUnread)
-        results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
+        results.push_back(feeds.Save(Path(kFeedsPath)));
     results.push_back(WriteFeedStates());
     for (const FileResult& r : results)
         if (!r) fprintf(stderr, "quillane: %s\n", r.error.c_str());
@@ -118,7 +118,7 @@ void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {
     const wxString name =
         prompts->AskText(wxT("Enter a short name describing this feed:"), wxT("Feed Name"));
     if (name.empty()) return;
-    feeds.Append(address, ToUtf8(name), " ", " ", " ");
+    feeds.Append(address, ToUtf8(name));
     // Saving first puts blanks for any "|" or line break into the name, so
     // the list box shows the name as the file holds it.
     SaveFeeds();
@@ -175,9 +175,9 @@ void QuillaneFrame::LoadArchive() {
 }
 
 void QuillaneFrame::LoadFeeds() {
-    ReportListLoad(feedListFile.Load(Path(kFeedsPath), feeds), kFeedsPath, wxT("the feed list"),
+    ReportListLoad(feeds.Load(Path(kFeedsPath)), kFeedsPath, wxT("the feed list"),
                    feedsGuard);
-    const std::vector<int> kept = feedListFile.KeptLineNumbers();
+    const std::vector<int> kept = feeds.KeptLineNumbers();
     if (kept.empty()) return;
     wxString numbers;
     for (size_t i = 0; i < kept.size() && i < 20; ++i)
@@ -265,7 +265,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
 
 void QuillaneFrame::SaveFeeds() {
     if (SaveRefused(*this, feedsGuard, kFeedsPath)) return;
-    NoteSave(unsaved.feeds, feedListFile.Save(Path(kFeedsPath), feeds));
+    NoteSave(unsaved.feeds, feeds.Save(Path(kFeedsPath)));
 }
 
 void QuillaneFrame::NoteSave(bool& unsavedFlag, const FileResult& result) {
@@ -333,7 +333,7 @@ void QuillaneFrame::menuExportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
     const wxString path = prompts->AskFile(wxT("Export the feed list as OPML"), kOpmlWildcard,
                                            true, wxT("feeds.opml"));
     if (path.empty()) return;
-    const FileResult written = WriteFileAtomically(Path(path), WriteOpml(feeds));
+    const FileResult written = WriteFileAtomically(Path(path), WriteOpml(feeds.Records()));
     if (!written) {
         prompts->ShowMessage(ToWx(written.error), wxT("Export failed"), wxOK | wxICON_ERROR);
         return;
@@ -355,7 +355,7 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
                              wxT("Import failed"), wxOK | wxICON_ERROR);
         return;
     }
-    ArticleList grown = feeds;
+    ArticleList grown = feeds.Records();
     const OpmlImport counts = AddOpmlFeeds(opml.feeds, grown);
     if (counts.added > kImportWithoutAsking &&
         prompts->ShowMessage(wxString::Format(wxT("'%s' lists %d feeds that are not in the feed "
@@ -368,7 +368,8 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
         return;
     }
     if (counts.added > 0) {
-        feeds = std::move(grown);
+        for (int i = feeds.GetCount(); i < grown.GetCount(); ++i)
+            feeds.Append(grown[i].link, grown[i].title);
         SaveFeeds();
         RefillFeedList();
     }
