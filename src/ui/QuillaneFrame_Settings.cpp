@@ -1,9 +1,7 @@
 // QuillaneFrame: the settings file "User/config.txt", loading and saving the
 // archive and the feed list and their failed saves, adding and removing
 // feeds, OPML export and import, and the archive limit switch.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -16,6 +14,7 @@
 
 #include "AddressText.h"
 #include "Configuration.h"
+#include "FileRead.h"
 #include "Opml.h"
 #include "QuillaneFrame.h"
 #include "SafeFile.h"
@@ -46,19 +45,6 @@ Configuration SettingsOf(const QuillaneFrame& frame) {
     values.limit = frame.checkBoxLimit->IsChecked();
     values.limitValue = frame.spinLimit->GetValue();
     return values;
-}
-
-// The whole file, or why it could not be read (in the words of strerror).
-FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return FileResult::Failure(std::strerror(errno));
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    const int failed = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (failed) return FileResult::Failure(std::strerror(failed));
-    return FileResult();
 }
 
 }  // namespace
@@ -346,8 +332,9 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
                                            wxEmptyString);
     if (path.empty()) return;
     std::string bytes;
-    const FileResult read = ReadWholeFile(Path(path), bytes);
-    const OpmlRead opml = read ? ReadOpml(bytes) : OpmlRead{false, read.error, {}};
+    const FileStatus read = ReadWholeFile(Path(path), bytes);
+    const OpmlRead opml =
+        read.status == ReadStatus::Read ? ReadOpml(bytes) : OpmlRead{false, read.error, {}};
     if (!opml.ok) {
         prompts->ShowMessage(wxString::Format(wxT("Could not import feeds from '%s': %s. The "
                                                   "feed list was not changed."),
