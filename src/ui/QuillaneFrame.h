@@ -97,9 +97,9 @@ public:
     void ArchiveWritten(ArchiveWriter::WriteId id);
     ArchiveWriter archiveWriter;
     bool saveArchiveAgain = false;
-    // Archives of fewer records are written whole on this thread: their
-    // write takes a few milliseconds.
-    int backgroundWriteFrom = 20000;
+    // An archive of this many records or more is written whole on the
+    // writer's thread; a smaller one here, in a few milliseconds.
+    int writerThreadMinRecords = 20000;
 
     // Downloading one feed and merging its items.
     void FetchSingleFeed(Article feed);
@@ -207,7 +207,7 @@ public:
     // Set for a list file that could not be read at start-up and could not be
     // moved aside either: saves to it are refused, with one log line.
     struct ListFileGuard {
-        bool keepUnread = false;
+        bool savesRefused = false;
         bool refusalLogged = false;
     };
     ListFileGuard archiveGuard;

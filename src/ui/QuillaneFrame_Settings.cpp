@@ -58,11 +58,11 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
-    if (!archiveGuard.keepUnread) {
+    if (!archiveGuard.savesRefused) {
         results.push_back(archive.Save(Path(kArchivePath)));
         unsaved.archive = !results.back();
     }
-    if (unsaved.feeds && !feedsGuard.keepUnread)
+    if (unsaved.feeds && !feedsGuard.savesRefused)
         results.push_back(feeds.Save(Path(kFeedsPath)));
     results.push_back(WriteFeedStates());
     for (const FileResult& r : results)
@@ -156,7 +156,7 @@ void QuillaneFrame::LoadArchive() {
                              kArchivePath, loaded.tornBytes));
     ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
     // Before the window is up, not on the first merge and save of a pass.
-    if (archive.GetCount() >= backgroundWriteFrom) archive.PrepareForWholeSaves();
+    if (archive.GetCount() >= writerThreadMinRecords) archive.PrepareForWholeSaves();
     filtered.Invalidate();
 }
 
@@ -184,7 +184,7 @@ namespace {
 // A list file that could not be read at start-up and could not be moved
 // aside either is not replaced: says so once.
 bool SaveRefused(QuillaneFrame& frame, QuillaneFrame::ListFileGuard& guard, const wxString& path) {
-    if (!guard.keepUnread) return false;
+    if (!guard.savesRefused) return false;
     if (!guard.refusalLogged)
         frame.Log(wxString::Format(wxT("Not saving '%s': the file could not be read at start-up "
                                        "and is kept as it is."),
@@ -201,7 +201,7 @@ void QuillaneFrame::SaveArchive() {
         saveArchiveAgain = true;
         return;
     }
-    if (archive.GetCount() < backgroundWriteFrom) {
+    if (archive.GetCount() < writerThreadMinRecords) {
         NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
         ArchiveSaved();
         return;
@@ -295,7 +295,7 @@ void QuillaneFrame::ReportListLoad(const LoadResult& loaded, const wxString& pat
     if (moved) {
         report += wxString::Format(wxT(" The original file was kept as '%s'."), ToWx(movedTo));
     } else {
-        guard.keepUnread = true;
+        guard.savesRefused = true;
         report += wxT(" ") + ToWx(moved.error) +
                   wxString::Format(wxT(" So that it is not lost, '%s' will not be saved until "
                                        "the program is restarted."),

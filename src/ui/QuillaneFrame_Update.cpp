@@ -434,7 +434,7 @@ void QuillaneFrame::KeepValidatorsOnceSaved(const std::string& address,
 
 bool QuillaneFrame::ArchiveOnDisk() const {
     return !archiveWriter.Busy() && !saveArchiveAgain && !unsaved.archive &&
-           !archiveGuard.keepUnread;
+           !archiveGuard.savesRefused;
 }
 
 void QuillaneFrame::RecordSavedValidators() {
