@@ -13,8 +13,9 @@ namespace {
 
 // Below this much text, what trimmed records leave is not worth a copy.
 constexpr size_t kReclaimFloor = 1 << 20;
-// The least text a change moves while a reclaim lasts (about 20 us).
-constexpr size_t kReclaimSlice = 64 << 10;
+// The least text a change moves, or old text it lets go, while a reclaim
+// lasts: a few microseconds.
+constexpr size_t kReclaimSlice = 16 << 10;
 
 }  // namespace
 
@@ -73,7 +74,7 @@ void ArticleList::Append(std::string_view link, std::string_view title,
                          std::string_view state) {
     AppendViews(Article(Stored(link), Stored(title), Stored(description), Stored(creator),
                         Stored(state)));
-    if (retiring.Held()) MoveSomeText(2 * HeldBytesOf(articles.back()));
+    if (!retiring.Shared().empty()) MoveSomeText(2 * HeldBytesOf(articles.back()));
 }
 
 void ArticleList::AppendViews(const Article& record) {
@@ -215,7 +216,7 @@ void ArticleList::ReclaimText(size_t budget) {
     // kReclaimSlice), so a large archive at its limit never stops for the
     // whole copy: it is done after half as many bytes again went through,
     // and the list holds at most three times what its records use meanwhile.
-    if (!retiring.Held()) {
+    if (retiring.Shared().empty()) {
         if (text.Held() <= kReclaimFloor || liveBytes >= text.Held() / 2) return;
         retiring = std::move(text);
         migrateNext = firstPosition;
@@ -246,9 +247,10 @@ void ArticleList::MoveSomeText(size_t budget) {
         }
     }
     migrateNext = position;
-    // No live record views the old blocks now; a whole save in flight holds
-    // them until it is done.
-    if (position >= migrateEnd) retiring.Clear();
+    // No live record views the old blocks now: they go a slice at a time
+    // too, as giving memory back costs time in proportion to it. A whole
+    // save in flight holds them until it is done.
+    if (position >= migrateEnd) retiring.Release(budget > moved ? budget - moved : 0);
 }
 
 void ArticleList::Clear() {
