@@ -23,13 +23,6 @@ constexpr size_t kBufferSize = 1 << 20;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string BaseNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -98,6 +91,13 @@ FileIdentity IdentityOfStat(const struct stat& st) {
 }
 
 }  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st;
