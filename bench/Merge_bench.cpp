@@ -7,6 +7,8 @@
 // Merge: 1,000 items, half of them already archived, the limit off.
 // MergeAtLimit: 500 new items into an archive that is at its limit, so each
 // addition is followed by a trim of one record from the front.
+// MergeOverWalk: Merge against the parse and the item walk, which any merge
+// needs to read the items: what the lookups and appends add.
 #include <wx/xml/xml.h>
 
 #include <stdexcept>
@@ -34,7 +36,8 @@ void Parse(const std::string& body, wxXmlDocument& doc) {
     if (!ParseFeedDocument(body, doc)) throw std::runtime_error("feed document did not parse");
 }
 
-void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit) {
+void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit,
+                bool walkInBaseline = false, double target = 2.0) {
     const int64_t size = state.range(0);
     bench::ReleaseLoadedArchive();
     ArticleList archive;
@@ -53,7 +56,13 @@ void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit) {
         const int before = archive.GetCount();
         auto baseline = [&] {
             wxXmlDocument doc;
-            timer.Baseline([&] { Parse(body, doc); });
+            timer.Baseline([&] {
+                Parse(body, doc);
+                if (walkInBaseline) {
+                    FeedItems found = ExtractItems(doc.GetRoot(), wxT("Bench"), ItemWalkOptions());
+                    benchmark::DoNotOptimize(found.items.data());
+                }
+            });
         };
         const bool baselineFirst = timer.BaselineFirst();
         if (baselineFirst) baseline();
@@ -71,15 +80,17 @@ void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit) {
         if (added != fresh || archive.GetCount() != expected)
             throw std::runtime_error("merge added the wrong number of articles");
     }
-    timer.Report(2.0);
+    timer.Report(target);
 }
 
 void Merge(benchmark::State& state) { TimeMerges(state, 500, 500, false); }
 void MergeAtLimit(benchmark::State& state) { TimeMerges(state, 0, 500, true); }
+void MergeOverWalk(benchmark::State& state) { TimeMerges(state, 500, 500, false, true, 1.3); }
 
 const bool registered = [] {
     bench::RegisterPerSize("Merge", Merge, {1000000}, 5);
     bench::RegisterPerSize("MergeAtLimit", MergeAtLimit, {100000, 1000000}, 3);
+    bench::RegisterPerSize("MergeOverWalk", MergeOverWalk, {1000000}, 5);
     return true;
 }();
 

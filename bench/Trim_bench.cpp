@@ -1,6 +1,7 @@
 // ArticleList::TrimOldArticles keeping the newest hundredth of the archive
 // (1,000,000 -> 10,000, as when the limit is set low): against one erase of
-// the same front range of a plain vector, with and without the link index
+// the same front range of a plain vector and of the strings that hold its
+// text (the list gives back the dropped text too), with and without the link index
 // built (start-up trims before any lookup, a refilter after an update; with
 // the index, the plain vector's side drops a hash index of the same links
 // too), and against the same trim on a tenth of the archive, which a linear
@@ -66,8 +67,11 @@ void TrimAgainstPlainErase(benchmark::State& state, bool indexed) {
                 index.reserve(plain.size());
                 for (size_t i = 0; i < plain.size(); ++i) index.emplace(plain[i].link, i);
             }
+            // The text of the dropped records goes too, as the list gives its
+            // text back once most of it is dead.
             timer.Baseline([&] {
                 plain.erase(plain.begin(), plain.begin() + drop);
+                text.erase(text.begin(), text.begin() + drop);
                 index.clear();
             });
         };

@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "SafeFile.h"
 #include "standalones.h"
 
 namespace {
@@ -23,13 +24,6 @@ bool IsDirectory(const std::string& path) {
 std::string WithSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
-}
-
-std::string ParentFolder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 // Resolves "..", "." and symbolic links when the folder exists, so the log
@@ -70,7 +64,7 @@ RunFolder ChooseRunFolder(const RunFolderInputs& inputs, std::string& error) {
     }
     // Installed as <prefix>/bin/quillane with <prefix>/share/quillane/Images,
     // wherever the prefix was moved.
-    run.resources = WithSlash(Canonical(ParentFolder(ParentFolder(inputs.executable)) +
+    run.resources = WithSlash(Canonical(DirectoryOf(DirectoryOf(inputs.executable)) +
                                         "/share/quillane"));
     return run;
 }

@@ -29,12 +29,6 @@ const char kProtocols[] = "http,https,ftp";
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string SchemeOf(std::string_view address) {
-    std::string scheme;
-    for (char c : address.substr(0, address.find(':'))) scheme += AsciiLower(c);
-    return scheme;
-}
-
 struct Sink {
     std::string* body = nullptr;
     size_t maxBytes = 0;

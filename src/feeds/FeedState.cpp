@@ -2,10 +2,9 @@
 #include "FeedState.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "FileRead.h"
 #include "TextLines.h"
 #include "standalones.h"
 
@@ -229,11 +228,9 @@ FeedStates FeedStates::Parse(std::string_view bytes) {
 }
 
 FeedStates FeedStates::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FeedStates();
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return Parse(bytes.str());
+    std::string bytes;
+    if (ReadWholeFile(path, bytes).status != ReadStatus::Read) return FeedStates();
+    return Parse(bytes);
 }
 
 FileResult FeedStates::Save(const std::string& path) {

@@ -185,8 +185,7 @@ OpmlImport AddOpmlFeeds(const std::vector<OpmlFeed>& found, ArticleList& feeds) 
             ++counts.skipped;
             continue;
         }
-        std::string scheme = address.substr(0, address.find(':'));
-        for (char& c : scheme) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        const std::string scheme = SchemeOf(address);
         if (address.size() > kMaxAddressBytes || IsSillyAddress(address) ||
             (scheme != "http" && scheme != "https" && scheme != "ftp")) {
             counts.refused.push_back(address.size() > 200 ? address.substr(0, 200) + "\u2026"

@@ -1,6 +1,7 @@
 // The page's link protocol.
 #include "PageLinks.h"
 
+#include "AddressText.h"
 #include "standalones.h"
 
 namespace {
@@ -35,10 +36,8 @@ bool IsPageCommand(std::string_view target) {
 }
 
 bool IsDesktopTarget(std::string_view target) {
-    const size_t colon = target.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string scheme;
-    for (char c : target.substr(0, colon)) scheme.push_back(AsciiLower(c));
+    if (target.find(':') == std::string_view::npos) return false;
+    const std::string scheme = SchemeOf(target);
     return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
 }
 

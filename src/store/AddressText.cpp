@@ -1,5 +1,8 @@
-// Percent-encoding for the feed list, and credentials left out of addresses.
+// Percent-encoding for the feed list, an address's scheme, and credentials
+// left out of addresses.
 #include "AddressText.h"
+
+#include "standalones.h"
 
 std::string ListableAddress(std::string_view address) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -31,4 +34,10 @@ std::string AddressWithoutCredentials(std::string_view address) {
     out += "\u2026@";  // where the user name and password stood
     out += address.substr(start + at + 1);
     return out;
+}
+
+std::string SchemeOf(std::string_view address) {
+    std::string scheme;
+    for (char c : address.substr(0, address.find(':'))) scheme += AsciiLower(c);
+    return scheme;
 }

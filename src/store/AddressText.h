@@ -13,6 +13,10 @@ constexpr size_t kMaxAddressBytes = 8192;
 // control bytes percent-encoded, which a server reads as the same address.
 std::string ListableAddress(std::string_view address);
 
+// The address's scheme in lower case: what stands before its first ":" (the
+// whole text when it has none).
+std::string SchemeOf(std::string_view address);
+
 // The address with any user name and password left out, for the log and
 // every other place a person may copy it from.
 std::string AddressWithoutCredentials(std::string_view address);

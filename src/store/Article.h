@@ -150,7 +150,7 @@ public:
     // it is not part of the index.
     void SetState(int index, std::string_view state);
     // The bytes of text the list holds for its records, live or not.
-    size_t BytesHeld() const { return text.Held(); }
+    size_t BytesHeld() const { return text.Held() + retiring.Held(); }
 
 private:
     struct IndexEntry {
@@ -172,19 +172,28 @@ private:
         if (index < savedCount) wholeSaveNeeded = true;
         ++changes;
     }
-    // Once the records use less than half of the text held, copies them
-    // into fresh blocks and lets the old ones go.
-    void ReclaimText();
+    // Once the records use less than half of the text held, starts copying
+    // them into fresh blocks, to let the old ones go; while that lasts, each
+    // change copies a slice of at least budget bytes (see ArticleList.cpp).
+    void ReclaimText(size_t budget);
+    void MoveSomeText(size_t budget);
     FileResult SaveWhole(const std::string& path);
     std::ptrdiff_t Live() const { return static_cast<std::ptrdiff_t>(liveFrom); }
 
     // The records are articles[liveFrom] onwards. A trim at the limit drops
     // one record per merged item: it only advances liveFrom, and the dead
-    // records before it are erased once they are half the vector (or the
-    // text is reclaimed), so trimming costs O(1) per record instead of
-    // moving them all. Their text goes at the next ReclaimText.
+    // records before it are erased once they are half the vector, so
+    // trimming costs O(1) per record instead of moving them all. Their text
+    // goes once a reclaim has moved every live record's text out of the
+    // blocks they shared.
     std::vector<Article> articles;
     TextBlocks text;
+    // While a reclaim moves the records' text into text, the blocks it moves
+    // from: the records at positions migrateNext up to migrateEnd (those
+    // that were live when it began, and are still) view them yet.
+    TextBlocks retiring;
+    uint64_t migrateNext = 0;
+    uint64_t migrateEnd = 0;
     size_t liveFrom = 0;
     // The bytes of text the live records' fields use (shared constants aside).
     size_t liveBytes = 0;

@@ -2,7 +2,7 @@
 // trimming and giving back the text of records that went.
 #include "Article.h"
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "ListText.h"
@@ -13,6 +13,9 @@ namespace {
 
 // Below this much text, what trimmed records leave is not worth a copy.
 constexpr size_t kReclaimFloor = 1 << 20;
+// The least text a change moves, or old text it lets go, while a reclaim
+// lasts: a few microseconds.
+constexpr size_t kReclaimSlice = 16 << 10;
 
 }  // namespace
 
@@ -43,6 +46,9 @@ ArticleList& ArticleList::operator=(ArticleList&& other) noexcept {
 void ArticleList::Swap(ArticleList& other) noexcept {
     std::swap(articles, other.articles);
     std::swap(text, other.text);
+    std::swap(retiring, other.retiring);
+    std::swap(migrateNext, other.migrateNext);
+    std::swap(migrateEnd, other.migrateEnd);
     std::swap(liveFrom, other.liveFrom);
     std::swap(liveBytes, other.liveBytes);
     std::swap(firstPosition, other.firstPosition);
@@ -68,6 +74,7 @@ void ArticleList::Append(std::string_view link, std::string_view title,
                          std::string_view state) {
     AppendViews(Article(Stored(link), Stored(title), Stored(description), Stored(creator),
                         Stored(state)));
+    if (!retiring.Shared().empty()) MoveSomeText(2 * HeldBytesOf(articles.back()));
 }
 
 void ArticleList::AppendViews(const Article& record) {
@@ -123,7 +130,7 @@ void ArticleList::SetState(int index, std::string_view state) {
     current = Stored(state);
     if (!IsShared(current)) liveBytes += current.size();
     Touched(static_cast<size_t>(index));
-    ReclaimText();
+    ReclaimText(2 * state.size());
 }
 
 int ArticleList::Disable(std::string_view link) { return SetStateOf(link, kDisabled); }
@@ -140,11 +147,15 @@ void ArticleList::RemoveItem(int i) {
     Touched(static_cast<size_t>(i));
     if (static_cast<size_t>(i) < savedCount) --savedCount;
     if (static_cast<size_t>(i) < cleanCount) --cleanCount;
-    liveBytes -= HeldBytesOf(articles[liveFrom + static_cast<size_t>(i)]);
+    const size_t gone = HeldBytesOf(articles[liveFrom + static_cast<size_t>(i)]);
+    liveBytes -= gone;
     articles.erase(articles.begin() + Live() + i);
     // Every later record moves up one place; rebuild on the next lookup.
     DropIndex();
-    ReclaimText();
+    const uint64_t position = firstPosition + static_cast<uint64_t>(i);
+    if (position < migrateNext) --migrateNext;
+    if (position < migrateEnd) --migrateEnd;
+    ReclaimText(2 * gone);
 }
 
 void ArticleList::TrimOldArticles(int limit) {
@@ -155,7 +166,15 @@ void ArticleList::TrimOldArticles(int limit) {
     Touched(0);
     savedCount = drop < savedCount ? savedCount - drop : 0;
     cleanCount = drop < cleanCount ? cleanCount - drop : 0;
-    for (size_t i = liveFrom; i < liveFrom + drop; ++i) liveBytes -= HeldBytesOf(articles[i]);
+    // The live bytes from whichever side is smaller: a trim of most of the
+    // list then costs what survives, not what goes.
+    const size_t liveBefore = liveBytes;
+    if (drop <= count - drop) {
+        for (size_t i = liveFrom; i < liveFrom + drop; ++i) liveBytes -= HeldBytesOf(articles[i]);
+    } else {
+        liveBytes = 0;
+        for (size_t i = liveFrom + drop; i < articles.size(); ++i) liveBytes += HeldBytesOf(articles[i]);
+    }
     if (indexed) {
         if (drop > count / 2) {
             DropIndex();
@@ -186,38 +205,52 @@ void ArticleList::TrimOldArticles(int limit) {
         articles.erase(articles.begin(), articles.begin() + Live());
         liveFrom = 0;
     }
-    ReclaimText();
+    ReclaimText(2 * (liveBefore - liveBytes));
 }
 
-void ArticleList::ReclaimText() {
-    // Each copy moves what survives, and takes place only after at least as
-    // much went: a list held at a limit pays O(1) per byte that passes
-    // through it, and holds at most twice what its records use.
-    if (text.Held() <= kReclaimFloor || liveBytes >= text.Held() / 2) return;
-    articles.erase(articles.begin(), articles.begin() + Live());
-    liveFrom = 0;
-    TextBlocks fresh;
-    char* at = fresh.NewBlock(liveBytes);
-    const auto move = [&at](std::string_view& field) {
-        if (IsShared(field) || field.empty()) return;
-        std::memcpy(at, field.data(), field.size());
-        field = std::string_view(at, field.size());
-        at += field.size();
-    };
-    for (Article& a : articles) {
-        move(a.link);
-        move(a.title);
-        move(a.description);
-        move(a.creator);
-        move(a.state);
+void ArticleList::ReclaimText(size_t budget) {
+    // A reclaim moves what survives, and begins only after at least as much
+    // went: a list held at a limit pays O(1) per byte that passes through
+    // it. The move goes in slices, each paid for by a change to the list
+    // (twice the bytes that change added or dropped, at least a
+    // kReclaimSlice), so a large archive at its limit never stops for the
+    // whole copy: it is done after half as many bytes again went through,
+    // and the list holds at most three times what its records use meanwhile.
+    if (retiring.Shared().empty()) {
+        if (text.Held() <= kReclaimFloor || liveBytes >= text.Held() / 2) return;
+        retiring = std::move(text);
+        migrateNext = firstPosition;
+        migrateEnd = firstPosition + static_cast<uint64_t>(GetCount());
     }
-    // A whole save in flight holds the old blocks until it is done.
-    text = std::move(fresh);
-    if (indexed) {
-        // Keyed by views of the old bytes.
-        DropIndex();
-        EnsureIndex();
+    MoveSomeText(budget);
+}
+
+void ArticleList::MoveSomeText(size_t budget) {
+    budget = std::max(budget, kReclaimSlice);
+    size_t moved = 0;
+    uint64_t position = std::max(migrateNext, firstPosition);
+    for (; position < migrateEnd && moved < budget; ++position) {
+        Article& a = articles[liveFrom + (position - firstPosition)];
+        const std::string_view oldLink = a.link;
+        for (std::string_view* field : {&a.link, &a.title, &a.description, &a.creator, &a.state}) {
+            if (IsShared(*field)) continue;
+            *field = text.Copy(*field);
+            moved += field->size();
+        }
+        // The index is keyed by a view of its first record's link.
+        if (!indexed) continue;
+        auto it = index.find(oldLink);
+        if (it != index.end() && it->second.first == position) {
+            auto entry = index.extract(it);
+            entry.key() = a.link;
+            index.insert(std::move(entry));
+        }
     }
+    migrateNext = position;
+    // No live record views the old blocks now: they go a slice at a time
+    // too, as giving memory back costs time in proportion to it. A whole
+    // save in flight holds them until it is done.
+    if (position >= migrateEnd) retiring.Release(budget > moved ? budget - moved : 0);
 }
 
 void ArticleList::Clear() {
@@ -227,6 +260,8 @@ void ArticleList::Clear() {
     articles.clear();
     DropIndex();
     text.Clear();
+    retiring.Clear();
+    migrateNext = migrateEnd = 0;
     liveFrom = 0;
     liveBytes = 0;
     firstPosition = 0;

@@ -2,14 +2,10 @@
 // the in-place reader for plain UTF-8 files and the copying one for the rest.
 #include "Article.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "FileRead.h"
 #include "ListText.h"
 #include "TextLines.h"
 #include "standalones.h"
@@ -70,24 +66,11 @@ bool AppendListLine(ArticleList& list, std::string_view line,
     return true;
 }
 
-namespace {
-
-// Closes a file descriptor on every way out.
-struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-};
-
-}  // namespace
-
 bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved,
                             size_t& tornBytes) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const FdCloser closer{fd};
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const size_t expected = static_cast<size_t>(st.st_size);
+    FileReader in(file);
+    if (!in.Ok() || !in.Regular()) return false;
+    const size_t expected = static_cast<size_t>(in.Size());
     std::vector<std::string_view> parts;
     const auto addLine = [&](std::string_view line) {
         if (std::optional<Article> record = RecordOfLine(line, parts, asSaved)) AppendViews(*record);
@@ -101,19 +84,11 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
         const size_t size = carry.size() + want;
         char* block = text.NewBlock(size);
         if (!carry.empty()) std::memcpy(block, carry.data(), carry.size());
-        size_t filled = carry.size();
-        bool atEnd = false;
-        while (filled < size) {
-            const ssize_t n = read(fd, block + filled, size - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            if (n == 0) {
-                atEnd = true;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-            done += static_cast<size_t>(n);
-        }
+        const size_t got = in.Read(block + carry.size(), want);
+        if (!in.Ok()) return false;
+        done += got;
+        const size_t filled = carry.size() + got;
+        const bool atEnd = got < want;
         std::string_view data(block, filled);
         if (first && data.substr(0, 3) == "\xEF\xBB\xBF") {
             data.remove_prefix(3);

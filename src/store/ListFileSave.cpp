@@ -131,6 +131,8 @@ ArticleList::WholeSave ArticleList::TakeWholeSave(const std::string& path) {
         save.last = save.records.back();
     }
     save.blocks = text.Shared();
+    // Records a reclaim has not reached yet view the blocks it moves from.
+    save.blocks.insert(save.blocks.end(), retiring.Shared().begin(), retiring.Shared().end());
     save.changes = changes;
     return save;
 }

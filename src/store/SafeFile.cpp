@@ -15,18 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileRead.h"
+
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string BaseNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -96,6 +91,13 @@ FileIdentity IdentityOfStat(const struct stat& st) {
 }
 
 }  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st;
@@ -291,27 +293,18 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) 
 }
 
 FileResult CopyFileAtomically(const std::string& from, const std::string& to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return FileResult::Failure("Could not read " + Quoted(from) + ": " + std::strerror(errno) +
-                                   ".");
+    FileReader in(from);
+    const auto unread = [&] {
+        return FileResult::Failure("Could not read " + Quoted(from) + ": " + in.Status().error + ".");
+    };
+    if (!in.Ok()) return unread();
     AtomicFileWriter writer(to);
     if (writer.Open()) {
         std::vector<char> chunk(kBufferSize);
-        while (true) {
-            const ssize_t n = read(in, chunk.data(), chunk.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int err = errno;
-                close(in);
-                return FileResult::Failure("Could not read " + Quoted(from) + ": " +
-                                           std::strerror(err) + ".");
-            }
-            if (n == 0) break;
-            writer.Write(std::string_view(chunk.data(), static_cast<size_t>(n)));
-        }
+        while (const size_t n = in.Read(chunk.data(), chunk.size()))
+            writer.Write(std::string_view(chunk.data(), n));
+        if (!in.Ok()) return unread();
     }
-    close(in);
     return writer.Commit();
 }
 

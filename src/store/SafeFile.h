@@ -120,6 +120,9 @@ FileResult MoveAside(const std::string& path, const std::string& tag, std::strin
 // resolves, a plain file or no file at all.
 std::optional<std::string> DanglingLinkTarget(const std::string& path);
 
+// The folder a path names a file in: "." for a bare name, "/" at the root.
+std::string DirectoryOf(const std::string& path);
+
 // The temporary file names AtomicFileWriter makes for a file called
 // baseName: "." + baseName + "." + six letters or digits.
 bool IsTemporaryFileOf(std::string_view name, std::string_view baseName);

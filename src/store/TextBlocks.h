@@ -25,12 +25,16 @@ public:
     // A fresh block of size bytes, for a file to be read into.
     char* NewBlock(size_t size);
     void Clear();
+    // Lets go of the newest blocks, at least one and as few as make bytes;
+    // what remains of the blocks is not copied into again.
+    void Release(size_t bytes);
     const std::vector<std::shared_ptr<char[]>>& Shared() const { return blocks; }
     // The bytes of all blocks together.
     size_t Held() const { return held; }
 
 private:
     std::vector<std::shared_ptr<char[]>> blocks;
+    std::vector<size_t> sizes;  // of each block
     size_t held = 0;
     char* spare = nullptr;  // the unused end of the last block Copy filled
     size_t spareBytes = 0;

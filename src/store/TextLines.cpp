@@ -1,8 +1,6 @@
 // Streaming line reader of the program's text files.
 #include "TextLines.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +10,6 @@
 #include <wx/strconv.h>
 #include <wx/string.h>
 
-#include "SafeFile.h"
 #include "standalones.h"
 
 namespace {
@@ -150,16 +147,8 @@ std::string_view Utf8Line(std::string_view line, std::string& scratch) {
 
 ReadResult ReadLines(const std::string& path, const std::function<void(std::string_view)>& onLine,
                      const ReadOptions& options) {
-    FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f) {
-        const int err = errno;
-        if (err != ENOENT) return Unreadable(std::strerror(err));
-        // A link to a drive that is not mounted: the file is there, only out of reach.
-        if (const std::optional<std::string> target = DanglingLinkTarget(path))
-            return Unreadable("it is a symbolic link to '" + *target + "', which does not exist");
-        return {ReadStatus::Missing, {}};
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+    FileReader file(path);
+    if (!file.Ok()) return {file.Status().status, file.Status().error};
     std::string scratch;
     bool converted = false;
     const std::function<void(std::string_view)> asUtf8 = [&](std::string_view line) {
@@ -172,9 +161,8 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
     std::unique_ptr<wxMBConv> wide;
     std::string wideBytes;  // a UTF-16/32 file is converted whole
     bool first = true;
-    errno = 0;
     size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+    while ((got = file.Read(chunk.data(), chunk.size())) > 0) {
         std::string_view data(chunk.data(), got);
         if (first) {
             first = false;
@@ -190,7 +178,7 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
         if (wide) wideBytes.append(data);
         else lines.Feed(data);
     }
-    if (std::ferror(f)) return Unreadable(std::strerror(errno ? errno : EIO));
+    if (!file.Ok()) return Unreadable(file.Status().error);
     if (wide) {
         const wxString text(wideBytes.data(), *wide, wideBytes.size());
         if (text.empty() && !wideBytes.empty())

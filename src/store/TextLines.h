@@ -6,11 +6,7 @@
 #include <string>
 #include <string_view>
 
-enum class ReadStatus {
-    Missing,     // no file at the path
-    Read,        // every line was passed on
-    Unreadable,  // the file exists but could not be opened, read or converted
-};
+#include "FileRead.h"
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Missing;

@@ -31,7 +31,7 @@
 #include "ArticleCommands.h"
 #include "Downloads.h"
 #include "FeedFetcher.h"
-#include "FeedListFile.h"
+#include "FeedList.h"
 #include "FeedState.h"
 #include "LiveFilter.h"
 #include "TrayIcon.h"
@@ -53,7 +53,7 @@ class wxXmlNode;
 // Set for a list file that could not be read at start-up and could not be
 // moved aside either: saves to it are refused, with one log line.
 struct ListFileGuard {
-    bool keepUnread = false;
+    bool savesRefused = false;
     bool refusalLogged = false;
 };
 
@@ -131,9 +131,9 @@ private:
     void ArchiveWritten(ArchiveWriter::WriteId id);
     ArchiveWriter archiveWriter;
     bool saveArchiveAgain = false;
-    // Archives of fewer records are written whole on this thread: their
-    // write takes a few milliseconds.
-    int backgroundWriteFrom = 20000;
+    // An archive of this many records or more is written whole on the
+    // writer's thread; a smaller one here, in a few milliseconds.
+    int writerThreadMinRecords = 20000;
 
     // Downloading one feed and merging its items.
     void FetchSingleFeed(Article feed);
@@ -177,7 +177,7 @@ private:
     ArticleList archive;
     // The articles on the page; reads its rows from archive.
     LiveFilter filtered{archive};
-    ArticleList feeds;
+    FeedList feeds;
     ArticleList pukedFeeds;
     wxArrayString undoStack;
     wxIcon iconSome;
@@ -239,12 +239,10 @@ private:
 
     ListFileGuard archiveGuard;
     ListFileGuard feedsGuard;
-    // Reports a status of ArticleList::Load or FeedListFile::Load; moves an
+    // Reports a status of ArticleList::Load or FeedList::Load; moves an
     // unreadable or damaged file aside.
     void ReportListLoad(const LoadResult& loaded, const wxString& path, const wxString& what,
                         ListFileGuard& guard);
-    // The feed list's file, keeping the lines that are no feed.
-    FeedListFile feedListFile;
 
     // Files whose last save failed. The tray shows the failure until a save
     // succeeds, and Quit asks before their changes are lost.

@@ -1,9 +1,7 @@
 // QuillaneFrame: the settings file "User/config.txt", loading and saving the
 // archive and the feed list and their failed saves, adding and removing
 // feeds, OPML export and import, and the archive limit switch.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -16,6 +14,7 @@
 
 #include "AddressText.h"
 #include "Configuration.h"
+#include "FileRead.h"
 #include "Opml.h"
 #include "QuillaneFrame.h"
 #include "SafeFile.h"
@@ -32,19 +31,6 @@ const wxString kOpmlWildcard = wxT("OPML files (*.opml;*.xml)|*.opml;*.xml|All f
 constexpr int kImportWithoutAsking = 300;
 
 std::string Path(const wxString& path) { return std::string(path.fn_str()); }
-
-// The whole file, or why it could not be read (in the words of strerror).
-FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return FileResult::Failure(std::strerror(errno));
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    const int failed = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (failed) return FileResult::Failure(std::strerror(failed));
-    return FileResult();
-}
 
 }  // namespace
 
@@ -70,12 +56,12 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
-    if (!archiveGuard.keepUnread) {
+    if (!archiveGuard.savesRefused) {
         results.push_back(archive.Save(Path(kArchivePath)));
         unsaved.archive = !results.back();
     }
-    if (unsaved.feeds && !feedsGuard.keepUnread)
-        results.push_back(feedListFile.Save(Path(kFeedsPath), feeds));
+    if (unsaved.feeds && !feedsGuard.savesRefused)
+        results.push_back(feeds.Save(Path(kFeedsPath)));
     results.push_back(WriteFeedStates());
     for (const FileResult& r : results)
         if (!r) fprintf(stderr, "quillane: %s\n", r.error.c_str());
@@ -116,7 +102,7 @@ void QuillaneFrame::buttonNewFeedClick(wxCommandEvent& WXUNUSED(event)) {
     const wxString name =
         prompts->AskText(wxT("Enter a short name describing this feed:"), wxT("Feed Name"));
     if (name.empty()) return;
-    feeds.Append(address, ToUtf8(name), " ", " ", " ");
+    feeds.Append(address, ToUtf8(name));
     // Saving first puts blanks for any "|" or line break into the name, so
     // the list box shows the name as the file holds it.
     SaveFeeds();
@@ -168,14 +154,14 @@ void QuillaneFrame::LoadArchive() {
                              kArchivePath, loaded.tornBytes));
     ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
     // Before the window is up, not on the first merge and save of a pass.
-    if (archive.GetCount() >= backgroundWriteFrom) archive.PrepareForWholeSaves();
+    if (archive.GetCount() >= writerThreadMinRecords) archive.PrepareForWholeSaves();
     filtered.Invalidate();
 }
 
 void QuillaneFrame::LoadFeeds() {
-    ReportListLoad(feedListFile.Load(Path(kFeedsPath), feeds), kFeedsPath, wxT("the feed list"),
+    ReportListLoad(feeds.Load(Path(kFeedsPath)), kFeedsPath, wxT("the feed list"),
                    feedsGuard);
-    const std::vector<int> kept = feedListFile.KeptLineNumbers();
+    const std::vector<int> kept = feeds.KeptLineNumbers();
     if (kept.empty()) return;
     wxString numbers;
     for (size_t i = 0; i < kept.size() && i < 20; ++i)
@@ -196,7 +182,7 @@ namespace {
 // A list file that could not be read at start-up and could not be moved
 // aside either is not replaced: says so once.
 bool SaveRefused(QuillaneFrame& frame, ListFileGuard& guard, const wxString& path) {
-    if (!guard.keepUnread) return false;
+    if (!guard.savesRefused) return false;
     if (!guard.refusalLogged)
         frame.Log(wxString::Format(wxT("Not saving '%s': the file could not be read at start-up "
                                        "and is kept as it is."),
@@ -213,7 +199,7 @@ void QuillaneFrame::SaveArchive() {
         saveArchiveAgain = true;
         return;
     }
-    if (archive.GetCount() < backgroundWriteFrom) {
+    if (archive.GetCount() < writerThreadMinRecords) {
         NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
         ArchiveSaved();
         return;
@@ -263,7 +249,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
 
 void QuillaneFrame::SaveFeeds() {
     if (SaveRefused(*this, feedsGuard, kFeedsPath)) return;
-    NoteSave(unsaved.feeds, feedListFile.Save(Path(kFeedsPath), feeds));
+    NoteSave(unsaved.feeds, feeds.Save(Path(kFeedsPath)));
 }
 
 void QuillaneFrame::NoteSave(bool& unsavedFlag, const FileResult& result) {
@@ -307,7 +293,7 @@ void QuillaneFrame::ReportListLoad(const LoadResult& loaded, const wxString& pat
     if (moved) {
         report += wxString::Format(wxT(" The original file was kept as '%s'."), ToWx(movedTo));
     } else {
-        guard.keepUnread = true;
+        guard.savesRefused = true;
         report += wxT(" ") + ToWx(moved.error) +
                   wxString::Format(wxT(" So that it is not lost, '%s' will not be saved until "
                                        "the program is restarted."),
@@ -331,7 +317,7 @@ void QuillaneFrame::menuExportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
     const wxString path = prompts->AskFile(wxT("Export the feed list as OPML"), kOpmlWildcard,
                                            true, wxT("feeds.opml"));
     if (path.empty()) return;
-    const FileResult written = WriteFileAtomically(Path(path), WriteOpml(feeds));
+    const FileResult written = WriteFileAtomically(Path(path), WriteOpml(feeds.Records()));
     if (!written) {
         prompts->ShowMessage(ToWx(written.error), wxT("Export failed"), wxOK | wxICON_ERROR);
         return;
@@ -344,8 +330,9 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
                                            wxEmptyString);
     if (path.empty()) return;
     std::string bytes;
-    const FileResult read = ReadWholeFile(Path(path), bytes);
-    const OpmlRead opml = read ? ReadOpml(bytes) : OpmlRead{false, read.error, {}};
+    const FileStatus read = ReadWholeFile(Path(path), bytes);
+    const OpmlRead opml =
+        read.status == ReadStatus::Read ? ReadOpml(bytes) : OpmlRead{false, read.error, {}};
     if (!opml.ok) {
         prompts->ShowMessage(wxString::Format(wxT("Could not import feeds from '%s': %s. The "
                                                   "feed list was not changed."),
@@ -353,7 +340,7 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
                              wxT("Import failed"), wxOK | wxICON_ERROR);
         return;
     }
-    ArticleList grown = feeds;
+    ArticleList grown = feeds.Records();
     const OpmlImport counts = AddOpmlFeeds(opml.feeds, grown);
     if (counts.added > kImportWithoutAsking &&
         prompts->ShowMessage(wxString::Format(wxT("'%s' lists %d feeds that are not in the feed "
@@ -366,7 +353,8 @@ void QuillaneFrame::menuImportOpmlClick(wxCommandEvent& WXUNUSED(event)) {
         return;
     }
     if (counts.added > 0) {
-        feeds = std::move(grown);
+        for (int i = feeds.GetCount(); i < grown.GetCount(); ++i)
+            feeds.Append(grown[i].link, grown[i].title);
         SaveFeeds();
         RefillFeedList();
     }

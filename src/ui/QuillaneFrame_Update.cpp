@@ -86,8 +86,8 @@ void QuillaneFrame::buttonUberFetchClick(wxCommandEvent& WXUNUSED(event)) {
     timerFetchSingle->Stop();
     FeedPassProgress progress;
     passProgress = &progress;
-    StartFetches(feeds);
-    for (int i; !quitRequested && (i = progress.Next(feeds)) >= 0;) {
+    StartFetches(feeds.Records());
+    for (int i; !quitRequested && (i = progress.Next(feeds.Records())) >= 0;) {
         const Article feed = feeds[i];
         // Counted first, so that a feed whose address changes while it is
         // fetched stays counted under its new address.
@@ -440,7 +440,7 @@ void QuillaneFrame::KeepValidatorsOnceSaved(const std::string& address,
 
 bool QuillaneFrame::ArchiveOnDisk() const {
     return !archiveWriter.Busy() && !saveArchiveAgain && !unsaved.archive &&
-           !archiveGuard.keepUnread;
+           !archiveGuard.savesRefused;
 }
 
 void QuillaneFrame::RecordSavedValidators() {
@@ -458,10 +458,7 @@ bool QuillaneFrame::FeedMovedPermanently(const std::string& from, const std::str
             wxT(" bytes; the feed list keeps the old address."));
         return false;
     }
-    ArticleList moved;
-    for (const Article& f : feeds.Items())
-        moved.Append(f.link == from ? to : f.link, f.title, f.description, f.creator, f.state);
-    feeds = std::move(moved);
+    feeds.MoveAddress(from, to);
     SaveFeeds();
     feedStates.Move(from, to);
     for (auto& awaiting : validatorsAwaitingSave)

@@ -3,7 +3,10 @@
 // from is empty and shares nothing with the list that took its records.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Article.h"
@@ -108,6 +111,80 @@ TEST_F(ListAtALimit, LoadedRecordsSurviveTheReclaim) {
     ArticleList again;
     ASSERT_EQ(again.Load(path).status, LoadStatus::Loaded);
     EXPECT_EQ(RecordsOf(again), RecordsOf(list));
+}
+
+Record RecordOf(int i) {
+    return {Link(i), "title " + std::to_string(i), Description(i), "c", "enabled"};
+}
+
+// The list file's bytes for records, written here rather than by the list.
+std::string LinesOf(const std::deque<Record>& records) {
+    std::string out;
+    for (const Record& r : records) out += r[0] + "|" + r[1] + "|" + r[2] + "|" + r[3] + "|" + r[4] + "\n";
+    return out;
+}
+
+// A loaded list held at its limit, its index built, as the archive is: the
+// text moves to fresh blocks a slice per change, and throughout, the records,
+// their lookups, a removal, state changes and a whole save taken halfway
+// (written only after the old blocks went) stay right.
+TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
+    constexpr int kLimit = 6000;  // about 6 MB: the loaded text is one block
+    const std::string path = Path("master.txt");
+    std::deque<Record> model;
+    {
+        ArticleList list;
+        for (int i = 0; i < kLimit; ++i) {
+            AppendRecord(list, i);
+            model.push_back(RecordOf(i));
+        }
+        ASSERT_TRUE(list.Save(path));
+    }
+    ArticleList list;
+    ASSERT_EQ(list.Load(path).status, LoadStatus::Loaded);
+    list.PrepareForWholeSaves();
+
+    std::optional<ArticleList::WholeSave> save;
+    std::string expected;
+    bool sliced = false;  // the old and the new text were both held
+    for (int next = kLimit; next < 4 * kLimit; ++next) {
+        AppendRecord(list, next);
+        model.push_back(RecordOf(next));
+        list.TrimOldArticles(kLimit);
+        if (model.size() > kLimit) model.pop_front();
+        if (next % 5 == 0) {
+            const int at = kLimit / 2 + next % 1000;
+            ASSERT_EQ(list.Disable(model[static_cast<size_t>(at)][0]), at);
+            model[static_cast<size_t>(at)][4] = "disabled";
+        }
+        if (next % 2000 == 0) {
+            list.RemoveItem(100);
+            model.erase(model.begin() + 100);
+        }
+        if (list.BytesHeld() > 2 * LiveBytes(list) + (3u << 20)) {
+            sliced = true;
+            if (!save) {
+                save = list.TakeWholeSave(Path("copy.txt"));
+                expected = LinesOf(model);
+            }
+        }
+        if (next % 997 == 0) {
+            ASSERT_EQ(RecordsOf(list), std::vector<Record>(model.begin(), model.end()));
+            for (size_t i = 0; i < model.size(); i += 37)
+                ASSERT_EQ(list.Find(model[i][0]), static_cast<int>(i));
+        }
+    }
+    EXPECT_TRUE(sliced);
+    ExpectHeldNearLive(list);
+    ASSERT_TRUE(save);
+    std::thread writer([&] { save->Write(); });
+    writer.join();
+    ASSERT_TRUE(save->result) << save->result.error;
+    EXPECT_EQ(Read(Path("copy.txt")), expected);
+
+    list.WholeSaveDone(std::move(*save));
+    ASSERT_TRUE(list.Save(path));
+    EXPECT_EQ(Read(path), LinesOf(model));
 }
 
 struct MoveCase {

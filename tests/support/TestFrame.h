@@ -13,7 +13,7 @@ public:
     using QuillaneFrame::archive;
     using QuillaneFrame::archiveWriter;
     using QuillaneFrame::articleWindow;
-    using QuillaneFrame::backgroundWriteFrom;
+    using QuillaneFrame::writerThreadMinRecords;
     using QuillaneFrame::busy;
     using QuillaneFrame::clock;
     using QuillaneFrame::downloadLimits;

@@ -25,7 +25,7 @@ protected:
         WriteUserFile("master.txt", SimpleArchive(kRecords));
         WriteUserFile("feeds.txt", "");
         StartFrame();
-        ASSERT_GE(frame->archive.GetCount(), frame->backgroundWriteFrom);
+        ASSERT_GE(frame->archive.GetCount(), frame->writerThreadMinRecords);
     }
     void TearDown() override {
         if (frame) QuitFrame();

@@ -242,7 +242,7 @@ TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) 
         GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
                      << "); this test needs root with the right to mount";
     Start();
-    ASSERT_GE(frame->archive.GetCount(), frame->backgroundWriteFrom);
+    ASSERT_GE(frame->archive.GetCount(), frame->writerThreadMinRecords);
     frame->archive.Disable("http://127.0.0.1/7");
     frame->SaveArchive();
     ASSERT_TRUE(frame->archiveWriter.Busy());
