@@ -82,12 +82,18 @@ TEST(WriterAndFetcherStress, ListChangesRaceBothThreadsAndTheFileHoldsTheList) {
 
         AppendNumbered(list, next, next + 30);
         next += 30;
-        // Changes to records the file already holds force whole writes.
-        if (rounds % 4 == 0) list.Disable(std::string(list[rounds % 50].link));
-        if (rounds % 5 == 0) list.SetState(list.GetCount() - 1, "disabled");
-        if (rounds % 6 == 0) list.TrimOldArticles(kLimit);
+        // In the first half of every ten rounds, changes to records the file
+        // already holds force whole writes, which race the changes of later
+        // rounds; the quiet second half waits for the write in flight, so
+        // that the rounds after it can append.
+        const bool quiet = rounds % 10 >= 5;
+        if (!quiet) {
+            if (rounds % 2 == 0) list.Disable(std::string(list[rounds % 50].link));
+            if (rounds % 3 == 0) list.SetState(list.GetCount() - 1, "disabled");
+            if (rounds % 4 == 0) list.TrimOldArticles(kLimit);
+        }
 
-        if (written) takeWritten();
+        if (written || (quiet && writer.Busy())) takeWritten();
         if (!writer.Busy()) {
             if (std::optional<FileResult> appended = list.SaveByAppending(path)) {
                 ASSERT_TRUE(*appended) << appended->error;
