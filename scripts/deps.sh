@@ -3,7 +3,7 @@
 # is missing. Quick and silent when everything is already there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libwxgtk3.2-dev libcurl4-openssl-dev libexpat1-dev ca-certificates
   libglib2.0-dev libgtk-3-dev libdbusmenu-glib-dev libx11-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev

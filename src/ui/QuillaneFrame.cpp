@@ -125,7 +125,7 @@ void QuillaneFrame::CreateGUIControls() {
     SetTitle(wxT("Quillane Configuration"));
     LayOutControls();
 
-    articleWindow = new htmlFrame(this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
+    articleWindow = new htmlFrame(this, *this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
                                   wxDefaultSize,
                                   wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
                                       wxRESIZE_BORDER);

@@ -12,7 +12,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
-class QuillaneFrame;
+class TestFrame;
 
 // Toolkit assertions fail the running test instead of opening a dialog that
 // would wait for a person.
@@ -33,6 +33,11 @@ std::string SimpleArchive(int records);
 
 // Runs pending events and idle handlers until cond() holds or timeoutMs passes.
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Runs the events queued so far, and those they queue in turn, until a
+// marker queued behind them has run, rounds times over: the proof that the
+// program handled what it was asked, before a check that nothing more
+// happened. False when a marker never ran.
+bool Settle(int rounds = 3);
 // Runs pending events and idle handlers for about ms milliseconds.
 void Pump(int ms = 50);
 
@@ -44,9 +49,9 @@ std::vector<wxPoint> TrayIconCentres();
 bool ClickTrayIcon(int button);
 
 // Ticks or clears "Archive Limit:" as a click does, running its handler.
-void ClickLimitBox(QuillaneFrame* frame, bool checked);
+void ClickLimitBox(TestFrame* frame, bool checked);
 // The rows of the feed list box, in order.
-std::vector<std::string> FeedListRows(QuillaneFrame* frame);
+std::vector<std::string> FeedListRows(TestFrame* frame);
 
 class FrameFixture : public testing::Test {
 protected:
@@ -56,7 +61,7 @@ protected:
     // Writes "User/" files before the frame is built.
     void WriteUserFile(const std::string& name, const std::string& bytes);
     // Builds the configuration window as the program does at start-up.
-    QuillaneFrame* StartFrame();
+    TestFrame* StartFrame();
     // Quits through the frame and lets the toolkit delete the windows.
     void QuitFrame();
 
@@ -68,7 +73,7 @@ protected:
 
     std::string workDir;
     std::string oldDir;
-    QuillaneFrame* frame = nullptr;
+    TestFrame* frame = nullptr;
 
 private:
     class UpdateGuard : public wxEventFilter {

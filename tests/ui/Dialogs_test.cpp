@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -19,7 +20,7 @@
 #include <wx/stattext.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "ids.h"
 
 extern char** environ;
@@ -198,8 +199,27 @@ TEST_F(RealDialogs, LimitSwitchedOnByTheSettingsFileAsksNothing) {
     EXPECT_FALSE(FileExists("User/master_backup.txt"));
 }
 
+// Marks the opening of a menu with the file "menu-open" in the current
+// folder, for a script waiting to answer it.
+class MenuOpenMarker : public wxEventFilter {
+public:
+    MenuOpenMarker() {
+        std::remove("menu-open");
+        wxEvtHandler::AddFilter(this);
+    }
+    ~MenuOpenMarker() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN) WriteFile("menu-open", "");
+        return Event_Skip;
+    }
+};
+// The script's part that waits for the marked menu to open.
+const std::string kWhenMenuOpen =
+    "for _ in $(seq 1 400); do [ -e menu-open ] && break; sleep 0.05; done; [ -e menu-open ] && "
+    "sleep 0.3 && ";
+
 // Right-clicks the middle of the feed list, as a person opens its menu.
-void RightClickFeedList(QuillaneFrame* frame) {
+void RightClickFeedList(TestFrame* frame) {
     const wxRect r = frame->listBoxFeeds->GetScreenRect();
     Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " +
           std::to_string(r.y + r.height / 2) + " click 3");
@@ -216,7 +236,8 @@ TEST_F(RealDialogs, TheFeedListsMenuExportsAndImportsOpmlThroughTheFileChooser) 
     const std::string opml = workDir + "/exported.opml";
     {
         // The menu's first item, then a full path typed into the chooser's name field.
-        XdoScript xdo("sleep 1 && xdotool key Down && sleep 0.3 && xdotool key Return; " +
+        MenuOpenMarker marker;
+        XdoScript xdo(kWhenMenuOpen + "xdotool key Down && sleep 0.3 && xdotool key Return; " +
                       Answer("Export the feed list as OPML",
                              "xdotool key ctrl+a && " + Type(opml)));
         RightClickFeedList(frame);
@@ -234,7 +255,8 @@ TEST_F(RealDialogs, TheFeedListsMenuExportsAndImportsOpmlThroughTheFileChooser) 
     Pump(500);
     {
         // The second item; GTK's chooser takes a typed path in its location field.
-        XdoScript xdo("sleep 1 && xdotool key Down Down && sleep 0.3 && xdotool key Return; " +
+        MenuOpenMarker marker;
+        XdoScript xdo(kWhenMenuOpen + "xdotool key Down Down && sleep 0.3 && xdotool key Return; " +
                       Answer("Import feeds from OPML", "xdotool key ctrl+l && " + Type(opml)) +
                       Answer("Import", "xdotool key Return"));
         RightClickFeedList(frame);

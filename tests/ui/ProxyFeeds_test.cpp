@@ -14,7 +14,7 @@
 #include "FeedServer.h"
 #include "FrameFixture.h"
 #include "ProxyServer.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "FeedParse.h"
 #include "FeedServer.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "FeedState.h"
 #include "FrameFixture.h"
 #include "HtmlPage.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 
 namespace {
@@ -85,7 +85,7 @@ protected:
         close(fd);
     }
 
-    QuillaneFrame* Start() {
+    TestFrame* Start() {
         StartFrame();
         auto fake = std::make_unique<FakePrompts>();
         prompts = fake.get();
@@ -123,7 +123,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
         prompts->buttons = {answer};
         prompts->asked.clear();
         frame->Quit();
-        Pump(50);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(prompts->asked,
                   (std::vector<FakePrompts::Question>{
                       {std::string("The archive and the settings could not be saved") + kQuestion,
@@ -161,7 +161,7 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
     EXPECT_EQ(frame->trayTooltip, wxT("The settings could not be saved: see the log"));
 
     prompts->buttons = {wxYES};
-    QuillaneFrame* f = frame;
+    TestFrame* f = frame;
     frame->Quit();
     ASSERT_EQ(prompts->asked.size(), 1u);
     // The archive did not change, so nothing of it had to be written.
@@ -195,7 +195,7 @@ TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) 
 
     // Quit tries once more, at once, and asks.
     prompts->buttons = {wxYES};
-    QuillaneFrame* f = frame;
+    TestFrame* f = frame;
     frame->Quit();
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(prompts->asked[0].message,

@@ -21,7 +21,7 @@
 
 #include "FakePrompts.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "ids.h"
 
 namespace {
@@ -38,7 +38,7 @@ const char kBackedUp[] =
 
 class Settings : public FrameFixture {
 protected:
-    QuillaneFrame* Start() {
+    TestFrame* Start() {
         StartFrame();
         auto fake = std::make_unique<FakePrompts>();
         prompts = fake.get();
@@ -675,7 +675,7 @@ TEST_F(Settings, TheFeedListsTooltipFollowsThePointerFromRowToRow) {
     frame->Raise();
     wxListBox* list = frame->listBoxFeeds;
     ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
-    Pump(300);
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(list->GetCount(), 4u);
 
     // A point inside each row, found as the list itself places its rows.

@@ -20,7 +20,7 @@
 #include "FeedServer.h"
 #include "FrameFixture.h"
 #include "HtmlPage.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 #include "ids.h"
 
@@ -271,7 +271,7 @@ TEST_F(UpdateCycle, OnlyOnePassRunsAtATimeAndTheTrayShowsItsProgress) {
         frame->GetEventHandler()->ProcessEvent(retry);
     });
     ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
-    Pump(300);
+    ASSERT_TRUE(Settle());  // a second pass would have been queued by now
     EXPECT_EQ(busyDuringPass, 1);
     EXPECT_EQ(tooltipDuringPass, wxT("updating slow"));
     EXPECT_EQ(imageDuringPass, &frame->iconUpdating);
