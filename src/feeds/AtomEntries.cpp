@@ -110,7 +110,8 @@ wxString TextOf(const wxXmlNode* element) {
             if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
                 encoded += c->GetContent();
         const wxMemoryBuffer bytes = wxBase64Decode(encoded, wxBase64DecodeMode_SkipWS);
-        text = wxString::FromUTF8(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen());
+        if (bytes.GetDataLen() > 0)
+            text = wxString::FromUTF8(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen());
     } else if (type == wxT("xhtml") || type == wxT("application/xhtml+xml") || mode == wxT("xml")) {
         // The content is wrapped in one XHTML div, which is not part of it.
         const wxXmlNode* inner = element->GetChildren();
