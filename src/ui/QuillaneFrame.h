@@ -73,8 +73,9 @@ public:
     void ArticlesFocused(const htmlFrame* window) override;
     bool HasTray() const override;
 
-    // Quit asked for from outside (a quit signal): the same Quit, once no
-    // handler waits on a dialog; the files are saved at once all the same.
+    // Quit asked for from outside (a quit signal, the end of the session):
+    // the files are saved at once, every dialog open is closed as cancelled,
+    // and the same Quit follows once no handler waits on one; it asks nothing.
     void QuitOnRequest();
     // Writes the settings and the archive without touching any window, for
     // when the display is gone; failures go to standard error.
@@ -329,6 +330,10 @@ private:
     // Which windows no-tray mode opened and the user has not used since.
     std::unique_ptr<WindowUse> windowUse;
     bool quitAfterDialog = false;
+    // The session ends: no question may hold the quit.
+    bool sessionEnding = false;
+    // Quit has torn the windows down; a quit queued before does nothing.
+    bool closed = false;
     void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
     // Update cycle: lets events through during a download, false once a quit
     // waits for the pass; and the common end of both kinds of pass.

@@ -53,8 +53,9 @@ public:
     explicit RandomChanges(unsigned seed) : random(seed) {}
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    // The words live as long as the program: an Article may view them.
     template <size_t N>
-    std::string Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
+    const char* Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
 
     Article NewArticle() {
         static const char* const titles[] = {"(prl) Quantum dots", "(prb) Spin waves in magnets",

@@ -57,6 +57,10 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+bool WindowShown(const std::string& title) {
+    return !Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+}
+
 std::vector<wxPoint> TrayIconCentres() {
     // trayer's visible window holds one child per embedded icon, listed by
     // xwininfo as "0x... (has no name): ()  WxH+x+y  +X+Y"; 1x1 children are

@@ -43,6 +43,9 @@ void Pump(int ms = 50);
 
 // Output of a shell command.
 std::string Shell(const std::string& command);
+// Whether a window with exactly this title is mapped on the display: the
+// native message boxes are no toolkit windows the test could ask.
+bool WindowShown(const std::string& title);
 // Centres of the icons embedded in the tray host (trayer), in screen pixels.
 std::vector<wxPoint> TrayIconCentres();
 // Clicks the first tray icon with the given mouse button (1 left, 3 right).

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -18,6 +20,8 @@
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "FrameFixture.h"
 #include "TestFrame.h"
@@ -87,7 +91,7 @@ protected:
     }
 
     // Records the title and texts of the toolkit's own dialogs while they are
-    // open (the timer runs inside their modal loops). After 20 seconds any of
+    // open (the timer runs inside their modal loops). Every 20 seconds any of
     // this program's dialogs still open is cancelled, so that a fault fails
     // the test instead of hanging it.
     void WatchDialogs() {
@@ -101,7 +105,7 @@ protected:
                         seen += "|" + std::string(text->GetLabel().utf8_str());
                 dialogs.insert(seen);
             }
-            if (++ticks == 200) {
+            if (++ticks % 200 == 0) {
                 ADD_FAILURE() << "a dialog was still open after 20 seconds";
                 // The message boxes are native windows: only X can close them.
                 rescue = std::make_unique<XdoScript>(
@@ -217,6 +221,56 @@ public:
 const std::string kWhenMenuOpen =
     "for _ in $(seq 1 400); do [ -e menu-open ] && break; sleep 0.05; done; [ -e menu-open ] && "
     "sleep 0.3 && ";
+
+struct QuitCase {
+    const char* title;  // of the dialog open when the quit request comes
+    std::function<void(TestFrame*)> open;
+};
+
+// The end of the session (the handler of SIGTERM, SIGHUP and SIGINT calls
+// QuitOnRequest from the event loop) while each kind of the program's own
+// dialogs waits: the dialog closes as cancelled, its handler returns, and
+// the program saves and quits without another question.
+TEST_F(RealDialogs, AQuitRequestClosesTheDialogThatWaitsAndQuits) {
+    const QuitCase cases[] = {
+        {"Feed URL", [](TestFrame* f) {
+             wxCommandEvent add(wxEVT_BUTTON, ID_BUTTONNEWFEED);
+             f->GetEventHandler()->ProcessEvent(add);
+         }},
+        {"Careful!", [](TestFrame* f) { ClickLimitBox(f, true); }},
+        {"Export the feed list as OPML", [](TestFrame* f) {
+             wxCommandEvent exportList(wxEVT_MENU, ID_MENUEXPORTOPML);
+             f->GetEventHandler()->ProcessEvent(exportList);
+         }},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        WriteUserFile("feeds.txt", "http://127.0.0.1:9/a.xml|first\n");
+        WriteArchive(3);
+        std::remove((workDir + "/User/config.txt").c_str());
+        StartFrame();
+        frame->editFilter->ChangeValue(wxT("graphene"));
+        bool requested = false;
+        wxTimer request;
+        request.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (requested || !WindowShown(c.title)) return;
+            requested = true;
+            frame->CallAfter(&QuillaneFrame::QuitOnRequest);
+        });
+        request.Start(100);
+        QuillaneFrame* f = frame;
+        c.open(frame);  // returns once the dialog is closed
+        request.Stop();
+        EXPECT_TRUE(requested);
+        EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }, 10000));
+        frame = nullptr;
+        EXPECT_FALSE(WindowShown(c.title));
+        EXPECT_TRUE(ReadFile("User/config.txt").rfind("graphene\n", 0) == 0);
+        EXPECT_EQ(ReadFile("User/feeds.txt"), "http://127.0.0.1:9/a.xml|first\n");
+        EXPECT_FALSE(FileExists("User/master_backup.txt"));
+        EXPECT_EQ(QuillaneFrame::exitStatus, 0);
+    }
+}
 
 // Right-clicks the middle of the feed list, as a person opens its menu.
 void RightClickFeedList(TestFrame* frame) {

@@ -14,6 +14,7 @@
 
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include "FakePrompts.h"
@@ -171,6 +172,64 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
     EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
     EXPECT_EQ(QuillaneFrame::exitStatus, 1);
     EXPECT_EQ(ReadFile("User/config.txt"), "q\nr\nm\n1\n1\n1\n0\n500");
+}
+
+// The end of the session reaches Quit through QuitOnRequest (the handler of
+// SIGTERM, SIGHUP and SIGINT): no one is there to answer "Quit anyway?".
+TEST_F(SaveFailure, TheEndOfTheSessionQuitsWithAFailureStatusWithoutAsking) {
+    WriteFile("User/master.txt", SimpleArchive(3));
+    WriteFile("User/feeds.txt", "");
+    WriteFile("User/config.txt", "q\nr\nm\n1\n1\n1\n0\n500");
+    std::string why;
+    if (!MakeUserReadOnly(why))
+        GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
+                     << "); this test needs root with the right to mount";
+    Start();  // a question would fail the test: the fake has no answers
+    frame->editFilter->ChangeValue(wxT("graphene"));
+    QuillaneFrame* f = frame;
+    frame->QuitOnRequest();
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
+    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_EQ(QuillaneFrame::exitStatus, 1);
+    EXPECT_EQ(ReadFile("User/config.txt"), "q\nr\nm\n1\n1\n1\n0\n500");
+}
+
+// The session ends while the real "Quit anyway?" box waits: it closes and
+// the program quits, saying in its status that the save failed.
+TEST_F(SaveFailure, TheEndOfTheSessionClosesTheQuitAnywayQuestion) {
+    WriteFile("User/master.txt", SimpleArchive(3));
+    WriteFile("User/feeds.txt", "");
+    WriteFile("User/config.txt", "q\nr\nm\n1\n1\n1\n0\n500");
+    std::string why;
+    if (!MakeUserReadOnly(why))
+        GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
+                     << "); this test needs root with the right to mount";
+    StartFrame();
+    frame->editFilter->ChangeValue(wxT("graphene"));
+    frame->Close();  // the settings fail to save
+    bool requested = false;
+    int ticks = 0;
+    wxTimer request;
+    request.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!requested && WindowShown("Quillane could not save")) {
+            requested = true;
+            frame->CallAfter(&QuillaneFrame::QuitOnRequest);
+        } else if (++ticks == 300) {
+            ADD_FAILURE() << "the question was still open after 30 seconds";
+            Shell("xdotool search --onlyvisible --name '^Quillane could not save$' "
+                  "windowfocus --sync key Escape");
+        }
+    });
+    request.Start(100);
+    QuillaneFrame* f = frame;
+    frame->Quit();  // returns once the question is closed
+    request.Stop();
+    frame = nullptr;
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
+    EXPECT_FALSE(WindowShown("Quillane could not save"));
+    EXPECT_EQ(QuillaneFrame::exitStatus, 1);
 }
 
 // A large archive is rewritten on a thread of its own: its failure arrives
