@@ -8,7 +8,7 @@ packages=(
   libglib2.0-dev libgtk-3-dev libdbusmenu-glib-dev libx11-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer xdotool xclip x11-utils imagemagick
-  python3 openssl
+  python3 openssl nlohmann-json3-dev squid
   dbus dbus-daemon libglib2.0-bin xfce4-panel xfconf
   appstream desktop-file-utils dpkg-dev file lintian
   sway waybar

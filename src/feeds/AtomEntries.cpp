@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <wx/base64.h>
 #include <wx/xml/xml.h>
 
 #include "standalones.h"
@@ -12,6 +13,9 @@
 namespace {
 
 const wxString kAtomNamespace = wxT("http://www.w3.org/2005/Atom");
+// Atom 0.3, the draft many older feeds still serve: the same entries, links
+// and text constructs, with a mode attribute for escaped and base64 text.
+const wxString kAtom03Namespace = wxT("http://purl.org/atom/ns#");
 const wxString kXhtmlNamespace = wxT("http://www.w3.org/1999/xhtml");
 
 wxString PrefixOf(const wxString& name) {
@@ -36,9 +40,11 @@ wxString NamespaceOf(const wxXmlNode* node) {
     return wxString();
 }
 
+bool IsAtomNamespace(const wxString& ns) { return ns == kAtomNamespace || ns == kAtom03Namespace; }
+
 bool IsAtomElement(const wxXmlNode* node, const wxChar* localName) {
     return node->GetType() == wxXML_ELEMENT_NODE && LocalNameOf(node->GetName()) == localName &&
-           NamespaceOf(node) == kAtomNamespace;
+           IsAtomNamespace(NamespaceOf(node));
 }
 
 const wxXmlNode* FirstAtomChild(const wxXmlNode* node, const wxChar* localName) {
@@ -96,7 +102,17 @@ void AppendMarkup(wxString& out, const wxXmlNode* node) {
 // The text of an Atom text construct (title, summary, content).
 wxString TextOf(const wxXmlNode* element) {
     wxString text;
-    if (element->GetAttribute(wxT("type"), wxT("text")) == wxT("xhtml")) {
+    const wxString type = element->GetAttribute(wxT("type"), wxT("text"));
+    const wxString mode = element->GetAttribute(wxT("mode"), wxString());
+    if (mode == wxT("base64")) {
+        wxString encoded;
+        for (const wxXmlNode* c = element->GetChildren(); c; c = c->GetNext())
+            if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
+                encoded += c->GetContent();
+        const wxMemoryBuffer bytes = wxBase64Decode(encoded, wxBase64DecodeMode_SkipWS);
+        if (bytes.GetDataLen() > 0)
+            text = wxString::FromUTF8(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen());
+    } else if (type == wxT("xhtml") || type == wxT("application/xhtml+xml") || mode == wxT("xml")) {
         // The content is wrapped in one XHTML div, which is not part of it.
         const wxXmlNode* inner = element->GetChildren();
         while (inner && inner->GetType() != wxXML_ELEMENT_NODE) inner = inner->GetNext();
@@ -106,8 +122,14 @@ wxString TextOf(const wxXmlNode* element) {
         else
             AppendMarkup(text, element->GetChildren());
     } else {
-        // Plain text and escaped HTML both arrive as the characters they hold.
+        // Plain text and escaped HTML both arrive as the characters they hold;
+        // markup written into a text construct unescaped is kept as markup,
+        // as xhtml is, rather than dropped with its text.
+        bool markup = false;
         for (const wxXmlNode* c = element->GetChildren(); c; c = c->GetNext())
+            markup |= c->GetType() == wxXML_ELEMENT_NODE;
+        if (markup) AppendMarkup(text, element->GetChildren());
+        for (const wxXmlNode* c = element->GetChildren(); c && !markup; c = c->GetNext())
             if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
                 text += c->GetContent();
     }
@@ -167,7 +189,7 @@ bool IsAtomEntry(const wxXmlNode* node) {
     // Most nodes are not entries: compare the name before looking for namespaces.
     if (!name.EndsWith(wxT("entry")) || (name.length() > 5 && name[name.length() - 6] != ':'))
         return false;
-    return NamespaceOf(node) == kAtomNamespace;
+    return IsAtomNamespace(NamespaceOf(node));
 }
 
 std::string ResolveAddress(const std::string& base, const std::string& reference) {
@@ -197,7 +219,7 @@ AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documen
     const wxXmlNode* summary = nullptr;
     const wxXmlNode* content = nullptr;
     for (const wxXmlNode* c = entry->GetChildren(); c; c = c->GetNext()) {
-        if (c->GetType() != wxXML_ELEMENT_NODE || NamespaceOf(c) != kAtomNamespace) continue;
+        if (c->GetType() != wxXML_ELEMENT_NODE || !IsAtomNamespace(NamespaceOf(c))) continue;
         const wxString local = LocalNameOf(c->GetName());
         if (local == wxT("link") && c->HasAttribute(wxT("href"))) {
             if (!first) first = c;

@@ -1,5 +1,5 @@
-// Atom 1.0 entries: recognising an entry whatever prefix the document gives
-// the Atom namespace, and reading the four fields the archive keeps.
+// Atom entries (1.0, and the older 0.3): recognising an entry whatever prefix
+// the document gives the Atom namespace, and reading the fields the archive keeps.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 class wxXmlNode;
 
-// Whether node is an element named "entry" in the Atom namespace.
+// Whether node is an element named "entry" in an Atom namespace.
 bool IsAtomEntry(const wxXmlNode* node);
 
 // An entry's fields before the feed's name tags the title; texts have their

@@ -488,6 +488,38 @@ std::string StatusText(long status) {
     return std::to_string(status) + (phrase.empty() ? "" : " " + phrase);
 }
 
+// libcurl names the host and port it could not reach ("Failed to connect to
+// HOST port N after ..."), the proxy's when a proxy stands between. Returns
+// "HOST port N" when that is not the address's own server, else nothing.
+std::string UnreachedProxy(const DownloadResult& r) {
+    static const std::string lead = "Failed to connect to ";
+    const size_t at = r.detail.find(lead);
+    if (at == std::string::npos) return std::string();
+    const size_t hostStart = at + lead.size();
+    const size_t portWord = r.detail.find(" port ", hostStart);
+    if (portWord == std::string::npos) return std::string();
+    const std::string host = r.detail.substr(hostStart, portWord - hostStart);
+    const long port = std::strtol(r.detail.c_str() + portWord + 6, nullptr, 10);
+    std::string ownHost;
+    long ownPort = -1;
+    if (CURLU* url = curl_url()) {
+        char* part = nullptr;
+        if (curl_url_set(url, CURLUPART_URL, r.address.c_str(), 0) == CURLUE_OK) {
+            if (curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) ownHost = part;
+            curl_free(part);
+            part = nullptr;
+            if (curl_url_get(url, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                ownPort = std::strtol(part, nullptr, 10);
+            curl_free(part);
+        }
+        curl_url_cleanup(url);
+    }
+    // An IPv6 address is bracketed in an address and bare in the message.
+    if (ownHost.size() > 2 && ownHost.front() == '[') ownHost = ownHost.substr(1, ownHost.size() - 2);
+    if (ownHost.empty() || (host == ownHost && port == ownPort)) return std::string();
+    return host + " port " + std::to_string(port);
+}
+
 }  // namespace
 
 std::string FailureReason(const DownloadResult& r, const DownloadOptions& options) {
@@ -534,13 +566,16 @@ std::string FailureReason(const DownloadResult& r, const DownloadOptions& option
             return "the server's name was not found" + detail;
         case CURLE_COULDNT_RESOLVE_PROXY:
             return "the proxy's name was not found" + detail;
-        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_CONNECT: {
+            const std::string proxy = UnreachedProxy(r);
+            if (!proxy.empty()) return "the proxy could not be reached (" + proxy + ")";
             if (r.detail.find("proxy") != std::string::npos)
                 return "the proxy could not be reached" + detail;
             if (r.detail.find("refused") != std::string::npos ||
                 r.detail.find("Couldn't connect") != std::string::npos)
                 return "the connection was refused";
             return "no connection could be made" + detail;
+        }
         case CURLE_PEER_FAILED_VERIFICATION:
             return "the server's certificate is not trusted" + detail;
         case CURLE_SSL_CONNECT_ERROR:

@@ -35,12 +35,16 @@ wxString QuillaneFrame::FeedHealthText(int row) const {
 void QuillaneFrame::WatchFeedHealth() {
     // GTK's list box has no tooltip per row: the list's one tooltip follows
     // the row under the pointer, and the selected row for the keyboard.
-    listBoxFeeds->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    // A pointer that enters the list and stops brings no motion after the
+    // entry: the entry itself names the row.
+    const auto follow = [this](wxMouseEvent& event) {
         event.Skip();
         const int row = listBoxFeeds->HitTest(event.GetPosition());
         const wxString text = FeedHealthText(row);
         if (listBoxFeeds->GetToolTipText() != text) listBoxFeeds->SetToolTip(text);
-    });
+    };
+    listBoxFeeds->Bind(wxEVT_MOTION, follow);
+    listBoxFeeds->Bind(wxEVT_ENTER_WINDOW, follow);
     listBoxFeeds->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
         event.Skip();
         listBoxFeeds->SetToolTip(FeedHealthText(listBoxFeeds->GetSelection()));

@@ -541,6 +541,25 @@ TEST_F(Download, EveryFailureSaysWhyInPlainWords) {
     EXPECT_EQ(untrusted.rfind("the server's certificate is not trusted (", 0), 0u) << untrusted;
 }
 
+TEST_F(Download, AProxyThatIsDownIsNamedAsTheProxy) {
+    const int down = UnusedPort();
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(down);
+    setenv("http_proxy", proxy.c_str(), 1);
+    setenv("https_proxy", proxy.c_str(), 1);
+    const DownloadResult plain = Get(http->Url("file/rss2.xml"));
+    const DownloadResult secure = Get(https->Url("file/rss2.xml"));
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    const std::string reason = "the proxy could not be reached (127.0.0.1 port " +
+                               std::to_string(down) + ")";
+    EXPECT_EQ(FailureReason(plain, options), reason);
+    EXPECT_EQ(FailureReason(secure, options), reason);
+    EXPECT_TRUE(IsRetryable(plain));
+    // Without the proxy the same closed port is the server's own refusal.
+    EXPECT_EQ(FailureReason(Get("http://127.0.0.1:" + std::to_string(down) + "/f"), options),
+              "the connection was refused");
+}
+
 TEST_F(Download, RetryAfterIsCappedAtADayAndIgnoredWhenUnreadable) {
     const DownloadResult huge = Get(http->Url("retry/503/9000000000000000000/a.xml"));
     EXPECT_EQ(huge.retryAfterAsked, 9000000000000000000LL);

@@ -660,3 +660,44 @@ TEST_F(Settings, ArchiveThatCannotBeMovedAsideIsNeverOverwritten) {
 }
 
 }  // namespace
+
+// The real pointer, through the X server: the feed list's one tooltip follows
+// the row under it, so each row shows its own feed's health.
+TEST_F(Settings, TheFeedListsTooltipFollowsThePointerFromRowToRow) {
+    WriteUserFile("feeds.txt", "http://f/ok|fine\nhttp://f/bad|prl\nhttp://f/old|gone\n"
+                               "http://f/new|fresh\n");
+    WriteUserFile("feedstate.txt",
+                  "http://f/ok\t\t\t\t1800000000\t1800000000\t\t\t\t\t\n"
+                  "http://f/bad\t\t\t\t\t\t100\t200\t3\t\tthe server did not answer within 10 s\n"
+                  "http://f/old\t\t\t\t\t\t100\t100\t1\tgone\t410 Gone\n");
+    StartFrame();
+    frame->Show();
+    frame->Raise();
+    wxListBox* list = frame->listBoxFeeds;
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(list->GetCount(), 4u);
+
+    // A point inside each row, found as the list itself places its rows.
+    std::vector<wxPoint> rows(4, wxDefaultPosition);
+    const wxSize size = list->GetClientSize();
+    for (int y = 1; y < size.y; ++y) {
+        const int row = list->HitTest(wxPoint(size.x / 3, y));
+        if (row >= 0 && row < 4 && rows[row] == wxDefaultPosition)
+            rows[row] = list->ClientToScreen(wxPoint(size.x / 3, y + 4));
+    }
+    // The rows' texts differ, and each names its own feed.
+    const std::vector<wxString> starts = {wxT("fine: working; last fetched "),
+                                          wxT("prl: failing since "), wxT("gone: gone (410 Gone)"),
+                                          wxT("fresh: not fetched yet")};
+    for (int row : {1, 0, 3, 2, 1}) {
+        SCOPED_TRACE(row);
+        ASSERT_NE(rows[row], wxDefaultPosition) << "row " << row << " is not in view";
+        Shell("xdotool mousemove " + std::to_string(rows[row].x) + " " +
+              std::to_string(rows[row].y));
+        EXPECT_TRUE(PumpUntil([&] { return list->GetToolTipText() == frame->FeedHealthText(row); }))
+            << "tooltip: " << list->GetToolTipText();
+        EXPECT_TRUE(list->GetToolTipText().StartsWith(starts[row])) << list->GetToolTipText();
+    }
+    EXPECT_TRUE(frame->FeedHealthText(1).Contains(wxT(": the server did not answer within 10 s\n")));
+}
