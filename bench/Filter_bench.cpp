@@ -23,6 +23,8 @@
 
 #include <emmintrin.h>
 
+#include <wx/string.h>
+
 #include "ArchiveGenerator.h"
 #include "ArticleFilter.h"
 #include "BenchSupport.h"
