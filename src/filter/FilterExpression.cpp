@@ -100,48 +100,45 @@ __m128i Lanes(const std::array<unsigned char, 16>& bytes) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 }
 
-// Of the lead bytes among the non-ASCII bytes high of the sixteen at
-// text[at], those that may start a character that folds into the term. With
-// few lead bytes in the term, sixteen bytes are compared with them at once,
-// and the bytes after them with their ranges; otherwise each lead byte and
-// the one after it are looked up.
-inline unsigned MayFoldAt(const FilterExpression::Term& term, std::string_view text, size_t at,
-                          unsigned high) {
+// Whether a character that starts at one of the sixteen bytes at text[at]
+// that positions names (bits) folds into the term. With few lead bytes in
+// the term, the sixteen bytes are compared with them at once and the bytes
+// after them with their ranges; otherwise each lead byte and the one after
+// it are looked up. Only the characters that pass are decoded.
+inline bool BlockFoldsIntoTerm(const FilterExpression::Term& term, std::string_view text, size_t at,
+                               unsigned positions) {
     const char* const s = text.data();
     const __m128i a = Load(s + at);
-    if (term.fewLeads <= term.leadLanes.size() && at + 16 < text.size()) {
-        const __m128i next = Load(s + at + 1);
+    unsigned maybe = 0;
+    if (term.fewLeads <= term.leadLanes.size()) {
+        // After the text's last byte comes no byte at all: a zero there.
+        const __m128i next = at + 16 < text.size() ? Load(s + at + 1) : _mm_srli_si128(a, 1);
+        const __m128i zero = _mm_setzero_si128();
         __m128i hits = _mm_cmpeq_epi8(_mm_and_si128(a, _mm_set1_epi8(static_cast<char>(0xF8))),
                                       _mm_set1_epi8(static_cast<char>(0xF0)));
-        for (size_t k = 0; k < term.fewLeads; ++k) {
+        for (size_t k = 0; k < term.leadLanes.size(); ++k) {
             // low <= next <= high, unsigned: both saturated differences are 0.
             const __m128i inRange = _mm_cmpeq_epi8(
                 _mm_or_si128(_mm_subs_epu8(next, Lanes(term.highLanes[k])),
                              _mm_subs_epu8(Lanes(term.lowLanes[k]), next)),
-                _mm_setzero_si128());
+                zero);
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(a, Lanes(term.leadLanes[k])), inRange));
         }
-        return high & static_cast<unsigned>(_mm_movemask_epi8(hits));
+        maybe = positions & static_cast<unsigned>(_mm_movemask_epi8(hits));
+    } else {
+        // Signed, the bytes 0xC0 to 0xFF are above -65 and 0x80 to 0xBF are not.
+        const unsigned leads = positions & static_cast<unsigned>(_mm_movemask_epi8(a)) &
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(a, _mm_set1_epi8(-65))));
+        const size_t last = text.size() - 1;
+        for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(rest));
+            const size_t p = at + bit;
+            const auto lead = static_cast<unsigned char>(s[p]);
+            const auto second = static_cast<unsigned char>(s[std::min(p + 1, last)]);
+            maybe |= static_cast<unsigned>((term.mayFold[lead] >> (second & 63)) & 1) << bit;
+        }
     }
-    // Signed, the bytes 0xC0 to 0xFF are above -65 and 0x80 to 0xBF are not.
-    const unsigned leads = high & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(a, _mm_set1_epi8(-65))));
-    const size_t last = text.size() - 1;
-    unsigned maybe = 0;
-    for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
-        const unsigned bit = static_cast<unsigned>(__builtin_ctz(rest));
-        const size_t p = at + bit;
-        const auto lead = static_cast<unsigned char>(s[p]);
-        const auto second = static_cast<unsigned char>(s[std::min(p + 1, last)]);
-        maybe |= static_cast<unsigned>((term.mayFold[lead] >> (second & 63)) & 1) << bit;
-    }
-    return maybe;
-}
-
-// Whether a character that starts at one of the lead bytes among the
-// non-ASCII bytes high of the sixteen at text[at] folds into the term.
-bool BlockFoldsIntoTerm(const FilterExpression::Term& term, std::string_view text, size_t at,
-                        unsigned high) {
-    for (unsigned maybe = MayFoldAt(term, text, at, high); maybe != 0; maybe &= maybe - 1)
+    for (; maybe != 0; maybe &= maybe - 1)
         if (FoldsIntoTerm(term, text, at + static_cast<unsigned>(__builtin_ctz(maybe)))) return true;
     return false;
 }
@@ -182,38 +179,21 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
             if (EqualAt(s + at + static_cast<unsigned>(__builtin_ctz(candidates)), term)) return true;
         return false;
     };
-    // The masks of a stretch of blocks, then which of them are not zero.
-    constexpr size_t kBlocks = 64;
-    alignas(16) uint16_t highs[kBlocks];
+    // Which blocks of a stretch of up to 64 hold non-ASCII bytes: a bit
+    // each, set without a branch.
     bool foldFirst = false;
-    auto lookAtHighs = [&](size_t from, size_t blocks) {
-        uint64_t marked = 0;
-        for (size_t k = 0; k < blocks; k += 16) {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i lo = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(highs + k)), zero);
-            const __m128i hi = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(highs + k + 8)), zero);
-            marked |= static_cast<uint64_t>(static_cast<uint16_t>(~_mm_movemask_epi8(_mm_packs_epi16(lo, hi)))) << k;
-        }
-        if (blocks < kBlocks) marked &= (uint64_t{1} << blocks) - 1;
-        for (; marked != 0 && !foldFirst; marked &= marked - 1) {
-            const size_t k = static_cast<size_t>(__builtin_ctzll(marked));
-            foldFirst = BlockFoldsIntoTerm(term, text, from + 16 * k, highs[k]);
-        }
-    };
     size_t i = 0;
     const size_t end = n - m - 15;  // the last block that fits
     while (i <= end) {
         const size_t from = i;
-        size_t k = 0;
-        for (; k < kBlocks && i <= end; ++k, i += 16) {
+        uint64_t marked = 0;
+        for (unsigned k = 0; k < 64 && i <= end; ++k, i += 16) {
             const unsigned candidates = candidatesAt(i);
             if (candidates != 0 && foundIn(i, candidates)) return Found::Yes;
-            highs[k] = static_cast<uint16_t>(_mm_movemask_epi8(Load(s + i)));
+            marked |= static_cast<uint64_t>(_mm_movemask_epi8(Load(s + i)) != 0) << k;
         }
-        if (!foldFirst) {
-            if (k < kBlocks) std::fill(highs + k, highs + ((k + 15) & ~size_t{15}), 0);
-            lookAtHighs(from, k);
-        }
+        for (; marked != 0 && !foldFirst; marked &= marked - 1)
+            foldFirst = BlockFoldsIntoTerm(term, text, from + 16 * static_cast<size_t>(__builtin_ctzll(marked)), 0xFFFF);
     }
     // The positions left start in one more block that ends at the text's end.
     if (i < n - m + 1 && foundIn(end, candidatesAt(end) >> (i - end) << (i - end))) return Found::Yes;
@@ -221,8 +201,7 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
     // The bytes from i on, in blocks of which the last ends at the text's end.
     for (size_t at = i; at < n; at += 16) {
         const size_t block = std::min(at, n - 16);
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(Load(s + block))) >> (at - block) << (at - block);
-        if (high != 0 && BlockFoldsIntoTerm(term, text, block, high)) return Found::FoldFirst;
+        if (BlockFoldsIntoTerm(term, text, block, 0xFFFFu >> (at - block) << (at - block))) return Found::FoldFirst;
     }
     return Found::No;
 }
@@ -236,6 +215,12 @@ bool Contains(std::string_view text, const FilterExpression::Term& term) {
     folded.clear();
     AppendFolded(folded, text);
     return memmem(folded.data(), folded.size(), term.folded.data(), term.folded.size()) != nullptr;
+}
+
+std::array<unsigned char, 16> Filled(unsigned char byte) {
+    std::array<unsigned char, 16> lanes;
+    lanes.fill(byte);
+    return lanes;
 }
 
 // The non-ASCII characters below 64Ki that folding changes, as pairs of
@@ -304,6 +289,13 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
         term.lowLanes[term.fewLeads].fill(static_cast<unsigned char>(0x80 | __builtin_ctzll(seconds)));
         term.highLanes[term.fewLeads].fill(static_cast<unsigned char>(0x80 | (63 - __builtin_clzll(seconds))));
         ++term.fewLeads;
+    }
+    // Lanes left over repeat the first, or with no lead byte at all stand
+    // for the four-byte characters, which are compared anyway.
+    for (size_t k = term.fewLeads; k < term.leadLanes.size() && term.fewLeads <= term.leadLanes.size(); ++k) {
+        term.leadLanes[k] = term.fewLeads == 0 ? Filled(0xF0) : term.leadLanes[0];
+        term.lowLanes[k] = term.fewLeads == 0 ? Filled(0x80) : term.lowLanes[0];
+        term.highLanes[k] = term.fewLeads == 0 ? Filled(0xBF) : term.highLanes[0];
     }
     return term;
 }
