@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FilterExpression.h"
@@ -53,8 +54,9 @@ public:
     explicit RandomChanges(unsigned seed) : random(seed) {}
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    // A view of the word itself: a new record views what it is given.
     template <size_t N>
-    std::string Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
+    std::string_view Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
 
     Article NewArticle() {
         static const char* const titles[] = {"(prl) Quantum dots", "(prb) Spin waves in magnets",
@@ -175,6 +177,41 @@ FilterSettings Include(std::string include) {
     FilterSettings s;
     s.include = std::move(include);
     return s;
+}
+
+// The positions of the articles matcher shows, one at a time.
+std::vector<int> ShownOneByOne(const ArticleList& archive, const ArticleMatcher& matcher) {
+    std::vector<int> shown;
+    for (int i = 0; i < archive.GetCount(); ++i)
+        if (matcher.Shows(archive[i])) shown.push_back(i);
+    return shown;
+}
+
+TEST(LiveFilter, AFilterOfManyRecordsGivesEveryShownPositionOnceInArchiveOrder) {
+    // Enough records for the filter to share them out between threads, then
+    // enough appended at once for the same again; with a reject expression.
+    for (const char* include : {"quantum", "spin+magnet|\xC3\xBC" "ber", "a", "nothing"}) {
+        SCOPED_TRACE(include);
+        RandomChanges random(11);
+        ArticleList archive;
+        auto append = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const Article a = random.NewArticle();
+                archive.Append(a.link, a.title, a.description, a.creator, a.state);
+            }
+        };
+        FilterSettings settings;
+        settings.include = include;
+        settings.reject = "updated";
+        const ArticleMatcher matcher(settings);
+        append(50001);
+        LiveFilter live(archive);
+        live.Update(settings);
+        EXPECT_EQ(Positions(live), ShownOneByOne(archive, matcher));
+        append(30000);
+        live.Update(settings);
+        EXPECT_EQ(Positions(live), ShownOneByOne(archive, matcher));
+    }
 }
 
 TEST(LiveFilter, UpdateWithTheSameSettingsAndNoChangeKeepsTheGeneration) {
