@@ -143,26 +143,35 @@ inline bool BlockFoldsIntoTerm(const FilterExpression::Term& term, std::string_v
     return false;
 }
 
-// Searches text as it is for term: Yes and No are final; FoldFirst means
-// the text holds a character that folds into one of the term's, and a match
-// may need it. Sixteen positions at a time: a position is a candidate when
-// its byte and the byte m - 1 further on equal the term's first and last
-// bytes, compared without case. The text's non-ASCII bytes are only noted
-// on the way, a mask per sixteen bytes, and looked at once the term was not
-// found: a branch on them in the search itself went the wrong way so often
-// that it cost more than the search.
-Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
+// Whether a four-byte character of text, sixteen bytes long or more, folds
+// into the term.
+bool FourByteFoldsIntoTerm(const FilterExpression::Term& term, std::string_view text) {
+    const char* const s = text.data();
+    const size_t n = text.size();
+    const __m128i lowest = _mm_set1_epi8(static_cast<char>(0xF0));
+    for (size_t at = 0; at < n; at += 16) {
+        const size_t block = std::min(at, n - 16);
+        const __m128i a = Load(s + block);
+        unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(a, lowest), a)));
+        for (leads = leads >> (at - block) << (at - block); leads != 0; leads &= leads - 1)
+            if (FoldsIntoTerm(term, text, block + static_cast<unsigned>(__builtin_ctz(leads)))) return true;
+    }
+    return false;
+}
+
+// Searches text, sixteen bytes long or more, as SearchInPlace does. Where no
+// character below U+10000 folds into the term (the term is ASCII without
+// "i" and "k", say), only the highest byte of the text is kept on the way:
+// four-byte characters are looked at only in a text that has one. Otherwise
+// the blocks of sixteen bytes that hold non-ASCII bytes are noted, a bit
+// each, and looked at once the term was not found: a branch on them in the
+// search itself went the wrong way so often that it cost more than the
+// search.
+template <bool kFourByteOnly>
+Found SearchBlocks(std::string_view text, const FilterExpression::Term& term) {
     const char* const s = text.data();
     const size_t n = text.size();
     const size_t m = term.folded.size();
-    if (n < m + 15) {
-        for (size_t at = 0; at + m <= n; ++at)
-            if (EqualAt(s + at, term)) return Found::Yes;
-        for (size_t at = 0; at < n; ++at)
-            if (term.mayFold[static_cast<unsigned char>(s[at])] != 0 && FoldsIntoTerm(term, text, at))
-                return Found::FoldFirst;
-        return Found::No;
-    }
     const __m128i first = _mm_set1_epi8(term.folded[0]);
     const __m128i last = _mm_set1_epi8(term.folded[m - 1]);
     const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
@@ -179,8 +188,7 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
             if (EqualAt(s + at + static_cast<unsigned>(__builtin_ctz(candidates)), term)) return true;
         return false;
     };
-    // Which blocks of a stretch of up to 64 hold non-ASCII bytes: a bit
-    // each, set without a branch.
+    __m128i top = _mm_setzero_si128();
     bool foldFirst = false;
     size_t i = 0;
     const size_t end = n - m - 15;  // the last block that fits
@@ -190,7 +198,8 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
         for (unsigned k = 0; k < 64 && i <= end; ++k, i += 16) {
             const unsigned candidates = candidatesAt(i);
             if (candidates != 0 && foundIn(i, candidates)) return Found::Yes;
-            marked |= static_cast<uint64_t>(_mm_movemask_epi8(Load(s + i)) != 0) << k;
+            if (kFourByteOnly) top = _mm_max_epu8(top, Load(s + i));
+            else marked |= static_cast<uint64_t>(_mm_movemask_epi8(Load(s + i)) != 0) << k;
         }
         for (; marked != 0 && !foldFirst; marked &= marked - 1)
             foldFirst = BlockFoldsIntoTerm(term, text, from + 16 * static_cast<size_t>(__builtin_ctzll(marked)), 0xFFFF);
@@ -201,9 +210,35 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
     // The bytes from i on, in blocks of which the last ends at the text's end.
     for (size_t at = i; at < n; at += 16) {
         const size_t block = std::min(at, n - 16);
-        if (BlockFoldsIntoTerm(term, text, block, 0xFFFFu >> (at - block) << (at - block))) return Found::FoldFirst;
+        if (kFourByteOnly) top = _mm_max_epu8(top, Load(s + block));
+        else if (BlockFoldsIntoTerm(term, text, block, 0xFFFFu >> (at - block) << (at - block)))
+            return Found::FoldFirst;
     }
+    const __m128i lowest = _mm_set1_epi8(static_cast<char>(0xF0));
+    if (kFourByteOnly && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, lowest), top)) != 0 &&
+        FourByteFoldsIntoTerm(term, text))
+        return Found::FoldFirst;
     return Found::No;
+}
+
+// Searches text as it is for term: Yes and No are final; FoldFirst means
+// the text holds a character that folds into one of the term's, and a match
+// may need it. Sixteen positions at a time: a position is a candidate when
+// its byte and the byte m - 1 further on equal the term's first and last
+// bytes, compared without case.
+Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
+    const char* const s = text.data();
+    const size_t n = text.size();
+    const size_t m = term.folded.size();
+    if (n < m + 15) {
+        for (size_t at = 0; at + m <= n; ++at)
+            if (EqualAt(s + at, term)) return Found::Yes;
+        for (size_t at = 0; at < n; ++at)
+            if (term.mayFold[static_cast<unsigned char>(s[at])] != 0 && FoldsIntoTerm(term, text, at))
+                return Found::FoldFirst;
+        return Found::No;
+    }
+    return term.fewLeads == 0 ? SearchBlocks<true>(text, term) : SearchBlocks<false>(text, term);
 }
 
 bool Contains(std::string_view text, const FilterExpression::Term& term) {

@@ -296,9 +296,9 @@ TEST(SearchWithoutFolding, AnswersAsFoldingEverythingFirstDoesForLongMostlyAscii
 
 TEST(SearchWithoutFolding, FindsACharacterThatFoldsIntoTheTermAtEveryPlaceOfALongText) {
     // Each term is put, in letters that fold into it, at every place of a
-    // text of over a thousand bytes with other non-ASCII letters about;
-    // the last term has more lead bytes among such letters than are
-    // compared sixteen at a time.
+    // text of over a thousand bytes with other non-ASCII letters about: a
+    // letter below U+10000 and one above; the last term has more lead bytes
+    // among such letters than are compared sixteen at a time.
     struct Placed {
         const char* term;
         const char* written;
@@ -307,6 +307,7 @@ TEST(SearchWithoutFolding, FindsACharacterThatFoldsIntoTheTermAtEveryPlaceOfALon
         {"kelvin", "\xE2\x84\xAA" "elvin"},
         {"istanbul", "\xC4\xB0stanbul"},
         {"sch\xC3\xB6n", "SCH\xC3\x96N"},
+        {"q\xF0\x90\x90\xA8z", "Q\xF0\x90\x90\x80Z"},
         {"\xC3\xA4\xCE\xB2\xD0\xB6\xC5\x91\xD5\xAF", "\xC3\x84\xCE\x92\xD0\x96\xC5\x90\xD4\xBF"},
     };
     std::string filler;
