@@ -116,13 +116,21 @@ inline bool BlockFoldsIntoTerm(const FilterExpression::Term& term, std::string_v
         const __m128i zero = _mm_setzero_si128();
         __m128i hits = _mm_cmpeq_epi8(_mm_and_si128(a, _mm_set1_epi8(static_cast<char>(0xF8))),
                                       _mm_set1_epi8(static_cast<char>(0xF0)));
-        for (size_t k = 0; k < term.leadLanes.size(); ++k) {
+        auto lane = [&](size_t k) {
             // low <= next <= high, unsigned: both saturated differences are 0.
             const __m128i inRange = _mm_cmpeq_epi8(
                 _mm_or_si128(_mm_subs_epu8(next, Lanes(term.highLanes[k])),
                              _mm_subs_epu8(Lanes(term.lowLanes[k]), next)),
                 zero);
             hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(a, Lanes(term.leadLanes[k])), inRange));
+        };
+        // As many lanes as the term has lead bytes, without a loop.
+        switch (term.fewLeads) {
+            case 4: lane(3); [[fallthrough]];
+            case 3: lane(2); [[fallthrough]];
+            case 2: lane(1); [[fallthrough]];
+            case 1: lane(0); [[fallthrough]];
+            default: break;
         }
         maybe = positions & static_cast<unsigned>(_mm_movemask_epi8(hits));
     } else {
@@ -252,12 +260,6 @@ bool Contains(std::string_view text, const FilterExpression::Term& term) {
     return memmem(folded.data(), folded.size(), term.folded.data(), term.folded.size()) != nullptr;
 }
 
-std::array<unsigned char, 16> Filled(unsigned char byte) {
-    std::array<unsigned char, 16> lanes;
-    lanes.fill(byte);
-    return lanes;
-}
-
 // The non-ASCII characters below 64Ki that folding changes, as pairs of
 // what they fold into and themselves, in that order: a term's characters
 // look up what folds into them.
@@ -324,13 +326,6 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
         term.lowLanes[term.fewLeads].fill(static_cast<unsigned char>(0x80 | __builtin_ctzll(seconds)));
         term.highLanes[term.fewLeads].fill(static_cast<unsigned char>(0x80 | (63 - __builtin_clzll(seconds))));
         ++term.fewLeads;
-    }
-    // Lanes left over repeat the first, or with no lead byte at all stand
-    // for the four-byte characters, which are compared anyway.
-    for (size_t k = term.fewLeads; k < term.leadLanes.size() && term.fewLeads <= term.leadLanes.size(); ++k) {
-        term.leadLanes[k] = term.fewLeads == 0 ? Filled(0xF0) : term.leadLanes[0];
-        term.lowLanes[k] = term.fewLeads == 0 ? Filled(0x80) : term.lowLanes[0];
-        term.highLanes[k] = term.fewLeads == 0 ? Filled(0xBF) : term.highLanes[0];
     }
     return term;
 }
