@@ -3,11 +3,11 @@
 # is missing. Quick and silent when everything is already there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libwxgtk3.2-dev libcurl4-openssl-dev libexpat1-dev ca-certificates
   libglib2.0-dev libgtk-3-dev libdbusmenu-glib-dev libx11-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth trayer xdotool x11-utils imagemagick
+  xvfb xauth trayer xdotool xclip x11-utils imagemagick
   python3 openssl
   dbus dbus-daemon libglib2.0-bin xfce4-panel xfconf
   appstream desktop-file-utils dpkg-dev file lintian

@@ -33,7 +33,7 @@
 #include "FeedServer.h"
 #include "BenchSupport.h"
 #include "PageView.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "TableReporter.h"
 #include "htmlFrame.h"
 
@@ -58,7 +58,7 @@ public:
     }
 };
 
-QuillaneFrame* frame = nullptr;
+TestFrame* frame = nullptr;
 std::map<int64_t, double> fastestShow;  // rows -> seconds
 
 void PumpPending() {
@@ -451,7 +451,7 @@ int main(int argc, char** argv) {
     std::ofstream(work / "User" / "feeds.txt").close();
     fs::current_path(work);
 
-    frame = new QuillaneFrame(nullptr);
+    frame = new TestFrame(nullptr);
     wxTheApp->SetTopWindow(frame);
     Page()->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
         ++paints;

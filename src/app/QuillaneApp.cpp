@@ -75,7 +75,7 @@ bool QuillaneFrameApp::OnInit() {
     if (instance) {
         wxWeakRef<QuillaneFrame> shown(frame);
         instance->OnShowRequest([shown] {
-            if (shown && shown->trayIcon) shown->ShowConfiguration();
+            if (shown) shown->ShowConfiguration();
         });
     }
     sessionEnd = std::make_unique<SessionEndWatch>(

@@ -28,7 +28,7 @@ void IdentifyTheWindows() {
 
 wxIconBundle ApplicationIcons() {
     wxIconBundle icons;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const wxBitmap bitmap = wxBitmapBundle::FromSVG(kAppIconSvg, wxSize(size, size))
                                     .GetBitmap(wxSize(size, size));
         wxIcon icon;

@@ -12,5 +12,6 @@ void NameTheProgram();
 // icon as every window's default.
 void IdentifyTheWindows();
 
-// The application's icon drawn at 16, 24, 32, 48, 64, 128 and 256 pixels.
+// The application's icon drawn at 16, 22, 24, 32, 48, 64, 128 and 256 pixels:
+// the window manager and task lists take the size they ask for, unscaled.
 wxIconBundle ApplicationIcons();

@@ -310,12 +310,14 @@ GVariant* StatusNotifierTray::Property(const gchar* name) {
 
 void StatusNotifierTray::ShowState(const wxIcon& picture, const wxString& tooltip,
                                    TrayState state) {
+    const wxBitmapBundle sizes = TrayPictureBundle(state, picture);
     std::vector<Pixmap> newPixmaps;
-    const wxImage image = wxBitmap(picture).ConvertToImage();
-    newPixmaps.push_back({image.GetWidth(), image.GetHeight(), NetworkArgb(image)});
+    const wxSize own = sizes.GetDefaultSize();
+    newPixmaps.push_back({own.x, own.y, NetworkArgb(sizes.GetBitmap(own).ConvertToImage())});
     for (int size : {16, 22, 24, 32, 48, 64}) {
-        if (size == image.GetWidth() && size == image.GetHeight()) continue;
-        newPixmaps.push_back({size, size, NetworkArgb(DrawTrayPicture(state, size).ConvertToImage())});
+        if (wxSize(size, size) == own) continue;
+        newPixmaps.push_back(
+            {size, size, NetworkArgb(sizes.GetBitmap(wxSize(size, size)).ConvertToImage())});
     }
     const std::string newTooltip = ToUtf8(tooltip);
     const std::string newName = TrayIconName(state);

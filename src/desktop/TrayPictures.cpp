@@ -2,6 +2,8 @@
 // SVG renderer.
 #include "TrayPictures.h"
 
+#include <algorithm>
+
 #include <wx/bmpbndl.h>
 
 #include "TrayPictureSvgs.h"
@@ -20,4 +22,30 @@ const char* TrayPictureSvg(TrayState state) {
 wxBitmap DrawTrayPicture(TrayState state, int size) {
     return wxBitmapBundle::FromSVG(TrayPictureSvg(state), wxSize(size, size))
         .GetBitmap(wxSize(size, size));
+}
+
+namespace {
+
+class TrayPictureSizes : public wxBitmapBundleImpl {
+public:
+    TrayPictureSizes(TrayState state, const wxBitmap& gif) : state(state), gif(gif) {}
+
+    wxSize GetDefaultSize() const override { return gif.GetSize(); }
+    wxSize GetPreferredBitmapSizeAtScale(double scale) const override {
+        return gif.GetSize() * scale;
+    }
+    wxBitmap GetBitmap(const wxSize& size) override {
+        if (size == gif.GetSize()) return gif;
+        return DrawTrayPicture(state, std::min(size.x, size.y));
+    }
+
+private:
+    const TrayState state;
+    const wxBitmap gif;
+};
+
+}  // namespace
+
+wxBitmapBundle TrayPictureBundle(TrayState state, const wxBitmap& gif) {
+    return wxBitmapBundle::FromImpl(new TrayPictureSizes(state, gif));
 }

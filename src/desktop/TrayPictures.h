@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 
 enum class TrayState { Some, None, Updating, Error };
 
@@ -13,5 +14,8 @@ enum class TrayState { Some, None, Updating, Error };
 std::string TrayIconName(TrayState state);
 // The state's picture drawn at size by size pixels.
 wxBitmap DrawTrayPicture(TrayState state, int size);
+// The state's picture for any size: the GIF (or its stand-in) at its own
+// size, the picture drawn for the size at every other.
+wxBitmapBundle TrayPictureBundle(TrayState state, const wxBitmap& gif);
 // The SVG text of the state's picture.
 const char* TrayPictureSvg(TrayState state);

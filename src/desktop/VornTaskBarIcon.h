@@ -8,6 +8,8 @@
 
 #include "TrayIcon.h"
 
+struct _GtkStatusIcon;
+
 // A plain disc of the state's colour, for a tray picture that failed to load,
 // so the icon never disappears from the notification area.
 wxIcon DrawnTrayIcon(const wxColour& colour);
@@ -15,7 +17,12 @@ wxIcon DrawnTrayIcon(const wxColour& colour);
 class VornTaskBarIcon : public wxTaskBarIcon {
 public:
     VornTaskBarIcon() = default;
-    virtual ~VornTaskBarIcon() = default;
+    ~VornTaskBarIcon() override;
+
+    // Shows the picture the bundle draws for the size the notification area
+    // gives the icon, and draws it again whenever the area changes that size.
+    bool SetIcon(const wxBitmapBundle& icon, const wxString& tooltip = wxString()) override;
+    bool RemoveIcon() override;
 
     void TaskBarLeft(wxTaskBarIconEvent& event);
     void TaskBarRight(wxTaskBarIconEvent& event);
@@ -24,6 +31,15 @@ public:
     TrayListener* owner = nullptr;
 
 private:
+    void ShowPicture();
+    void Clicked(wxEventType type);
+
+    _GtkStatusIcon* status = nullptr;
+    wxBitmapBundle picture;
+    // The height (or, in a vertical area, the width) the area gives the icon,
+    // in the toolkit's logical pixels; 0 until it gives one.
+    int size = 0;
+
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -3,23 +3,28 @@
 #include "Downloads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "AddressText.h"
 #include "FeedEncoding.h"
+#include "LocalFile.h"
 #include "standalones.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char kProtocols[] = "http,https,ftp,file";
-// A server may not send the program to a local file.
-const char kRedirectProtocols[] = "http,https,ftp";
+// Local files are read by LocalFile, never by libcurl, and a server may not
+// send the program to one.
+const char kProtocols[] = "http,https,ftp";
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -149,15 +154,31 @@ struct Downloads::Transfer {
     }
 };
 
+struct Downloads::FileRead {
+    int id = 0;
+    std::string hostKey;
+    DownloadResult result;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
 Downloads::Downloads(DownloadOptions options, DownloadLimits limits)
     : options(std::move(options)), limits(limits) {
     InitialiseCurl();
     multi = curl_multi_init();
+    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
 }
 
 Downloads::~Downloads() {
     for (auto& [easy, t] : running) curl_multi_remove_handle(multi, easy);
     running.clear();
+    if (stopPipe[1] >= 0) {
+        const char stop = 's';
+        (void)!write(stopPipe[1], &stop, 1);
+    }
+    for (auto& read : fileReads) read->thread.join();
+    for (int fd : stopPipe)
+        if (fd >= 0) close(fd);
     if (multi) curl_multi_cleanup(multi);
 }
 
@@ -185,7 +206,8 @@ void Downloads::Wake() {
 
 void Downloads::StartWaiting() {
     for (auto it = waiting.begin();
-         it != waiting.end() && static_cast<int>(running.size()) < limits.total;) {
+         it != waiting.end() &&
+         static_cast<int>(running.size() + fileReads.size()) < limits.total;) {
         Transfer& t = **it;
         if (perHost[t.hostKey] >= limits.perHost) {
             ++it;
@@ -193,6 +215,10 @@ void Downloads::StartWaiting() {
         }
         std::unique_ptr<Transfer> owned = std::move(*it);
         it = waiting.erase(it);
+        if (SchemeOf(owned->url) == "file") {
+            StartFileRead(std::move(owned));
+            continue;
+        }
         if (!Start(*owned)) {
             owned->result.detail = "libcurl could not be started";
             finished[owned->id] = std::move(owned->result);
@@ -201,6 +227,44 @@ void Downloads::StartWaiting() {
         }
         ++perHost[owned->hostKey];
         running[owned->easy] = std::move(owned);
+    }
+}
+
+void Downloads::StartFileRead(std::unique_ptr<Transfer> t) {
+    std::string path;
+    if (!PathOfFileAddress(t->url, path)) {
+        t->result.outcome = DownloadOutcome::SillyAddress;
+        finished[t->id] = std::move(t->result);
+        justFinished.push_back(t->id);
+        return;
+    }
+    auto read = std::make_unique<FileRead>();
+    read->id = t->id;
+    read->hostKey = t->hostKey;
+    read->result.address = t->url;
+    ++perHost[read->hostKey];
+    FileRead* r = read.get();
+    const int stopFd = stopPipe[0];
+    read->thread = std::thread([this, r, path, stopFd] {
+        ReadLocalFile(path, options, stopFd, r->result);
+        r->done.store(true, std::memory_order_release);
+        Wake();
+    });
+    fileReads.push_back(std::move(read));
+}
+
+void Downloads::CollectFileReads() {
+    for (auto it = fileReads.begin(); it != fileReads.end();) {
+        FileRead& read = **it;
+        if (!read.done.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        read.thread.join();
+        --perHost[read.hostKey];
+        finished[read.id] = std::move(read.result);
+        justFinished.push_back(read.id);
+        it = fileReads.erase(it);
     }
 }
 
@@ -316,7 +380,7 @@ void Downloads::Completed(void* easyHandle, int codeValue) {
         r.body.clear();
         r.redirectedTo.clear();
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kRedirectProtocols);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
         if (curl_multi_add_handle(static_cast<CURLM*>(multi), easy) != CURLM_OK) {
             r.detail = "libcurl could not follow the redirect";
             // Not in the multi handle any more: Finish's removal does nothing.
@@ -353,6 +417,7 @@ void Downloads::Completed(void* easyHandle, int codeValue) {
 
 std::vector<int> Downloads::Run(int waitMs) {
     StartWaiting();
+    CollectFileReads();
     CURLM* m = static_cast<CURLM*>(multi);
     if (m) {
         int active = 0;
@@ -455,6 +520,8 @@ std::string FailureReason(const DownloadResult& r, const DownloadOptions& option
             return "it redirects more than " + std::to_string(options.maxRedirects) + " times";
         case DownloadOutcome::AddressTooLong:
             return "the address is longer than " + std::to_string(kMaxAddressBytes) + " bytes";
+        case DownloadOutcome::Unreadable:
+            return "the file could not be read: " + r.detail;
         case DownloadOutcome::CouldNotConnect:
             break;
     }
@@ -486,8 +553,6 @@ std::string FailureReason(const DownloadResult& r, const DownloadOptions& option
             return "the secure connection failed" + detail;
         case CURLE_BAD_CONTENT_ENCODING:
             return "the server's Content-Encoding does not match its body" + detail;
-        case CURLE_FILE_COULDNT_READ_FILE:
-            return "the file could not be read" + detail;
         case CURLE_GOT_NOTHING:
             return "the server closed the connection without an answer";
         default:
@@ -496,7 +561,9 @@ std::string FailureReason(const DownloadResult& r, const DownloadOptions& option
 }
 
 bool IsRetryable(const DownloadResult& r) {
-    if (r.outcome == DownloadOutcome::TooSlow) return true;
+    // A missing file may be back, and a FIFO may find its writer.
+    if (r.outcome == DownloadOutcome::TooSlow || r.outcome == DownloadOutcome::Unreadable)
+        return true;
     if (r.outcome != DownloadOutcome::CouldNotConnect) return false;
     if (r.curlCode == CURLE_OK && r.status >= 400 && r.status < 500)
         return r.status == 408 || r.status == 429;

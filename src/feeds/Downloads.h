@@ -1,6 +1,6 @@
-// Downloading feed bodies over HTTP, HTTPS, FTP or from local files with
-// libcurl: bounded in time and size, following redirects hop by hop, asking
-// only for what changed, and many at once.
+// Downloading feed bodies over HTTP, HTTPS and FTP with libcurl, or from
+// local files on threads of their own: bounded in time and size, following
+// redirects hop by hop, asking only for what changed, and many at once.
 #pragma once
 
 #include <cstddef>
@@ -64,13 +64,14 @@ enum class DownloadOutcome {
     InsecureRedirect, // a redirect from HTTPS to an address that is not HTTPS
     RedirectRefused,  // a redirect to a scheme other than http, https and ftp
     TooManyRedirects, // more than maxRedirects redirects
+    Unreadable,       // a local file that could not be read; detail says why
 };
 
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::CouldNotConnect;
     long status = 0;     // the last HTTP status, 0 for other schemes or no response
     std::string body;    // for Ok only
-    std::string detail;  // libcurl's reason for a failure
+    std::string detail;  // libcurl's reason for a failure, or why a file was unreadable
     std::string address;       // where the last response came from, after redirects
     std::string movedTo;       // where the leading permanent redirects (301, 308) led
     std::string redirectedTo;  // the redirect that was not followed
@@ -101,9 +102,10 @@ bool IsRetryable(const DownloadResult& result);
 // http, https, ftp and file, or no host where the scheme needs one.
 bool IsSillyAddress(std::string_view address);
 
-// Runs many downloads on one libcurl multi handle, started in the order they
-// were added as the limits allow, so that one slow server holds up nobody.
-// Every call but Wake comes from one thread.
+// Runs many downloads on one libcurl multi handle, and local files each on a
+// thread of its own, started in the order they were added as the limits
+// allow (the local files count as one host), so that one slow server or file
+// holds up nobody. Every call but Wake comes from one thread.
 class Downloads {
 public:
     explicit Downloads(DownloadOptions options, DownloadLimits limits = {});
@@ -123,7 +125,10 @@ public:
 
 private:
     struct Transfer;
+    struct FileRead;
     void StartWaiting();
+    void StartFileRead(std::unique_ptr<Transfer> t);
+    void CollectFileReads();
     bool Start(Transfer& t);
     void Finish(std::unique_ptr<Transfer> t, DownloadOutcome outcome);
     void Completed(void* easy, int code);
@@ -134,6 +139,8 @@ private:
     int nextId = 1;
     std::deque<std::unique_ptr<Transfer>> waiting;
     std::map<void*, std::unique_ptr<Transfer>> running;
+    std::vector<std::unique_ptr<FileRead>> fileReads;
+    int stopPipe[2] = {-1, -1};  // readable once the file reads are to stop
     std::map<std::string, int> perHost;
     std::map<int, DownloadResult> finished;
     std::vector<int> justFinished;  // finished since Run last returned

@@ -1,5 +1,6 @@
-// The fetches of an update pass: downloads on the caller's thread, parsing on
-// one worker thread, results collected by id.
+// The fetches of an update pass: downloads on the caller's thread (local files
+// on threads of their own), parsing on one worker thread, results collected
+// by id.
 #include "FeedFetcher.h"
 
 

@@ -3,6 +3,8 @@
 #include "QuillaneFrame.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,6 +25,7 @@
 #include "SafeFile.h"
 #include "VornTaskBarIcon.h"
 #include "htmlFrame.h"
+#include "DialogEnd.h"
 #include "ids.h"
 #include "standalones.h"
 
@@ -78,21 +81,28 @@ class QuillaneFrame::OpenDialogs : public wxModalDialogHook {
 public:
     explicit OpenDialogs(QuillaneFrame& owner) : frame(owner) { Register(); }
     ~OpenDialogs() override { Unregister(); }
-    int count = 0;
+    size_t Count() const { return open.size(); }
+    // The innermost first: an outer dialog's loop ends only after it.
+    void CancelAll() {
+        const std::vector<wxDialog*> dialogs(open.rbegin(), open.rend());
+        for (wxDialog* dialog : dialogs) CancelModalDialog(dialog);
+    }
 
 protected:
-    int Enter(wxDialog*) override {
-        ++count;
+    int Enter(wxDialog* dialog) override {
+        open.push_back(dialog);
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override {
+    void Exit(wxDialog* dialog) override {
+        open.erase(std::remove(open.begin(), open.end(), dialog), open.end());
         // The handler that asked runs on when this returns: the quit comes
         // after it, from the event loop.
-        if (--count == 0 && frame.quitAfterDialog) frame.CallAfter(&QuillaneFrame::QuitOnRequest);
+        if (open.empty() && frame.quitAfterDialog) frame.CallAfter(&QuillaneFrame::QuitOnRequest);
     }
 
 private:
     QuillaneFrame& frame;
+    std::vector<wxDialog*> open;
 };
 
 QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -125,7 +135,7 @@ void QuillaneFrame::CreateGUIControls() {
     SetTitle(wxT("Quillane Configuration"));
     LayOutControls();
 
-    articleWindow = new htmlFrame(this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
+    articleWindow = new htmlFrame(this, *this, ID_HTMLFRAME, wxT("htmlFrame"), wxDefaultPosition,
                                   wxDefaultSize,
                                   wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
                                       wxRESIZE_BORDER);
@@ -345,21 +355,26 @@ void QuillaneFrame::editFilterUpdated(wxCommandEvent& event) {
 void QuillaneFrame::buttonQuitClick(wxCommandEvent& WXUNUSED(event)) { Quit(); }
 
 void QuillaneFrame::QuitOnRequest() {
+    if (closed) return;
+    sessionEnding = true;
     quitAfterDialog = false;
-    if (openDialogs->count > 0) {
+    if (openDialogs->Count() > 0) {
         // The handler that opened the dialog still runs and uses this
-        // window; it must not go under it. Save now in case the session
-        // ends before the dialog is answered.
+        // window; it must not go under it. Save now, in case the session
+        // manager does not wait, then end the dialogs: the handler returns
+        // and the quit follows.
         SaveConfiguration();
         SaveArchiveAtOnce();
         SaveFeedStates();
         quitAfterDialog = true;
+        openDialogs->CancelAll();
         return;
     }
     Quit();
 }
 
 void QuillaneFrame::Quit() {
+    if (closed) return;
     if (busy) {
         // A pass is waiting in the event loop and still uses the lists, the
         // tray icon and the article window: it aborts the download at hand
@@ -374,7 +389,12 @@ void QuillaneFrame::Quit() {
     SaveArchiveAtOnce();
     if (unsaved.feeds) SaveFeeds();
     SaveFeedStates();
-    if (unsaved.Any()) {
+    if (unsaved.Any() && sessionEnding) {
+        // No one is there to answer, and the log goes with the windows:
+        // standard error and the exit status tell.
+        fprintf(stderr, "quillane: %s; quitting as the session ends\n",
+                static_cast<const char*>(UnsavedTooltip().BeforeFirst(wxT(':')).utf8_str()));
+    } else if (unsaved.Any()) {
         const int answer = prompts->ShowMessage(
             UnsavedTooltip().BeforeFirst(wxT(':')) +
                 wxT(" (the log says why). If you quit now, every change since the last good "
@@ -382,15 +402,17 @@ void QuillaneFrame::Quit() {
                     "disk space or make the folder 'User' writable, then quit again.\n\n"
                     "Quit anyway?"),
             wxT("Quillane could not save"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING | wxCENTRE);
-        if (answer != wxYES) {
+        // A session that ended while the question was open closed it.
+        if (answer != wxYES && !sessionEnding) {
             // Kept running: the configuration window shows the log.
             quitRequested = false;
             Show(true);
             Raise();
             return;
         }
-        exitStatus = 1;
     }
+    if (unsaved.Any()) exitStatus = 1;
+    closed = true;
     if (articleWindow) {
         articleWindow->Show(false);
         // Deferred: Quit may run inside the article window's own link handler.

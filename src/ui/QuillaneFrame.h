@@ -8,7 +8,9 @@
 //   QuillaneFrame_Update.cpp    downloads, item extraction, update passes, tray status
 //   QuillaneFrame_Health.cpp    each feed's health in the feed list
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
-//   QuillaneFrame_Page.cpp      filtering and the HTML page
+//   QuillaneFrame_Page.cpp      filtering and the HTML page, the page's commands
+// Its state is private: the article window reaches it through
+// ArticleCommands, the application through the few members public here.
 #pragma once
 
 #include <ctime>
@@ -25,6 +27,8 @@
 
 #include "ArchiveWriter.h"
 #include "Article.h"
+#include "Configuration.h"
+#include "ArticleCommands.h"
 #include "Downloads.h"
 #include "FeedFetcher.h"
 #include "FeedListFile.h"
@@ -46,20 +50,32 @@ class wxStaticText;
 class wxTextCtrl;
 class wxXmlNode;
 
-class QuillaneFrame : public wxFrame, public TrayListener {
+// Set for a list file that could not be read at start-up and could not be
+// moved aside either: saves to it are refused, with one log line.
+struct ListFileGuard {
+    bool keepUnread = false;
+    bool refusalLogged = false;
+};
+
+class QuillaneFrame : public wxFrame, public TrayListener, public ArticleCommands {
 public:
     QuillaneFrame(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Quillane"),
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                   long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     virtual ~QuillaneFrame();
 
-    // Start-up, closing and quitting.
-    void CreateGUIControls();
-    void OnClose(wxCloseEvent& event);
-    void Quit();
-    void buttonQuitClick(wxCommandEvent& event);
-    // Quit asked for from outside (a quit signal): the same Quit, once no
-    // handler waits on a dialog; the files are saved at once all the same.
+    // The article window's commands (QuillaneFrame_Page.cpp, and Quit, Fetch,
+    // SaveArchive and Log below).
+    bool DisableArticle(std::string_view link) override;
+    void UndoDisable() override;
+    void Recall() override;
+    void Configure() override;
+    void ArticlesFocused(const htmlFrame* window) override;
+    bool HasTray() const override;
+
+    // Quit asked for from outside (a quit signal, the end of the session):
+    // the files are saved at once, every dialog open is closed as cancelled,
+    // and the same Quit follows once no handler waits on one; it asks nothing.
     void QuitOnRequest();
     // Writes the settings and the archive without touching any window, for
     // when the display is gone; failures go to standard error.
@@ -68,15 +84,33 @@ public:
     // quit although the archive, the settings or the feed list could not be
     // saved, else 0.
     static int exitStatus;
+    void Quit() override;
+    // Refilters, then shows and raises the configuration window: the right
+    // click, and a second start of the program in this folder. Nothing once
+    // the program quit.
+    void ShowConfiguration();
 
     // The log pane; each entry's text at most kMaxLogEntry characters.
     static constexpr size_t kMaxLogEntry = 2000;
-    void Log(wxString text);
+    void Log(wxString text) override;
+
+private:
+    // The tests' seam (tests/support/TestFrame.h) reaches the state.
+    friend class TestFrame;
+
+    // Start-up and closing.
+    void CreateGUIControls();
+    void OnClose(wxCloseEvent& event);
+    void buttonQuitClick(wxCommandEvent& event);
+
     void Debug(wxString text, int level);
 
     // Settings file, feed list editing and the archive limit switch.
     void LoadConfiguration();
     void SaveConfiguration();
+    // The settings as the controls hold them. The controls keep their values
+    // in this process, so reading them needs no display.
+    Configuration SettingsInControls() const;
     void buttonNewFeedClick(wxCommandEvent& event);
     void buttonRemoveFeedClick(wxCommandEvent& event);
     void checkBoxLimitClick(wxCommandEvent& event);
@@ -89,7 +123,7 @@ public:
     // and the tray. A whole rewrite of a large archive is written on
     // archiveWriter's thread and reported when it ends (ArchiveWritten); a
     // save asked for meanwhile follows it.
-    void SaveArchive();
+    void SaveArchive() override;
     void SaveFeeds();
     // Waits for a write in flight, then saves the rest on this thread: for
     // quitting, when the result must be known before going on.
@@ -111,7 +145,7 @@ public:
     // button, the tray menu, the page's link): it also asks feeds that are
     // gone or whose servers asked for a wait. FetchOnSchedule is the
     // start-up's and the timer's.
-    void Fetch();
+    void Fetch() override;
     void FetchOnSchedule();
     void Status();
     void buttonUberFetchClick(wxCommandEvent& event);
@@ -193,7 +227,6 @@ public:
     // safe point and quits itself, so nothing it uses is freed under it.
     bool quitRequested = false;
 
-    // --- Settings and feed management additions ---
     // The questions of adding a feed and of the limit switch: real dialogs in
     // the program, answered by tests in their place.
     std::unique_ptr<UserPrompts> prompts = MakeDialogPrompts();
@@ -204,12 +237,6 @@ public:
     void LoadArchive();
     void LoadFeeds();
 
-    // Set for a list file that could not be read at start-up and could not be
-    // moved aside either: saves to it are refused, with one log line.
-    struct ListFileGuard {
-        bool keepUnread = false;
-        bool refusalLogged = false;
-    };
     ListFileGuard archiveGuard;
     ListFileGuard feedsGuard;
     // Reports a status of ArticleList::Load or FeedListFile::Load; moves an
@@ -234,7 +261,6 @@ public:
     // The tray tooltip while saves fail.
     wxString UnsavedTooltip() const;
 
-    // --- Tray additions ---
     // Clicks and menu choices of the tray icon.
     void TrayRequested(TrayRequest request) override;
     // A notification area came (the windows that no-tray mode opened and
@@ -242,12 +268,8 @@ public:
     void TrayHostChanged() override;
     // Enters no-tray mode: shows both windows.
     void ShowWindowsWithoutTray();
-    // Refilters, then shows and raises the configuration window: the right
-    // click, and a second start of the program in this folder.
-    void ShowConfiguration();
     void ShowArticles();
 
-    // --- Update cycle additions ---
     // Every change of the tray image goes through here; the last image and
     // tooltip are kept so that the windows and the tests can read them.
     void ShowTrayState(const wxIcon& image, const wxString& tooltip);
@@ -275,7 +297,6 @@ public:
     // The health of the listed feed at row, as its tooltip in the feed list shows it.
     wxString FeedHealthText(int row) const;
 
-    // --- Page additions ---
     // What the page in the article window was built from.
     struct PageInputs {
         uint64_t rowsGeneration = 0;  // LiveFilter::Generation
@@ -291,7 +312,6 @@ public:
     // Times ShowFiltered gave the article window a changed page.
     int pageChanges = 0;
 
-private:
     // The steps of CreateGUIControls.
     void CreateFilterControls();
     void CreateLogControls();
@@ -310,6 +330,10 @@ private:
     // Which windows no-tray mode opened and the user has not used since.
     std::unique_ptr<WindowUse> windowUse;
     bool quitAfterDialog = false;
+    // The session ends: no question may hold the quit.
+    bool sessionEnding = false;
+    // Quit has torn the windows down; a quit queued before does nothing.
+    bool closed = false;
     void LoadTrayImage(wxIcon& icon, const wxString& path, const wxColour& colour);
     // Update cycle: lets events through during a download, false once a quit
     // waits for the pass; and the common end of both kinds of pass.

@@ -1,4 +1,5 @@
-// QuillaneFrame: filtering the archive and showing the HTML page of matches.
+// QuillaneFrame: filtering the archive and showing the HTML page of matches,
+// and the commands of the page's links.
 // The work itself is display-free (LiveFilter, FilteredPage); these members
 // read the controls and hand the result to the article window, which lays
 // out only the rows in view.
@@ -65,7 +66,9 @@ void QuillaneFrame::ShowFiltered() {
     Status();
 }
 
-void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) {
+void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) { Recall(); }
+
+void QuillaneFrame::Recall() {
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
     // Many articles change at once: filtering them all is as cheap as any.
@@ -77,3 +80,32 @@ void QuillaneFrame::checkBoxTitleClick(wxCommandEvent& WXUNUSED(event)) { Filter
 void QuillaneFrame::editFilterEnter(wxCommandEvent& WXUNUSED(event)) { FilterAndShow(); }
 void QuillaneFrame::editRejectEnter(wxCommandEvent& WXUNUSED(event)) { FilterAndShow(); }
 void QuillaneFrame::buttonShowClick(wxCommandEvent& WXUNUSED(event)) { FilterAndShow(); }
+
+bool QuillaneFrame::DisableArticle(std::string_view link) {
+    const int position = archive.Disable(link);
+    undoStack.Add(ToWx(link));
+    filtered.Disabled(position);
+    ShowFiltered();
+    return filtered.GetCount() == 0;
+}
+
+void QuillaneFrame::UndoDisable() {
+    if (undoStack.empty()) return;
+    const int position = archive.Enable(TrimRight(ToUtf8(undoStack.Last())));
+    undoStack.RemoveAt(undoStack.size() - 1);
+    filtered.Enabled(position);
+    FilterAndShow();
+}
+
+void QuillaneFrame::Configure() {
+    Show(true);
+    Raise();
+}
+
+void QuillaneFrame::ArticlesFocused(const htmlFrame* window) {
+    // After Quit the window only waits to be deleted and there is no page to
+    // show. Refilters and rebuilds only what changed since.
+    if (window == articleWindow) FilterAndShow();
+}
+
+bool QuillaneFrame::HasTray() const { return !noTray; }

@@ -33,21 +33,6 @@ constexpr int kImportWithoutAsking = 300;
 
 std::string Path(const wxString& path) { return std::string(path.fn_str()); }
 
-// The settings as the controls hold them. The controls keep their values in
-// this process, so reading them needs no display.
-Configuration SettingsOf(const QuillaneFrame& frame) {
-    Configuration values;
-    values.filter = frame.editFilter->GetValue();
-    values.reject = frame.editReject->GetValue();
-    values.email = frame.editEmail->GetValue();
-    values.title = frame.checkBoxTitle->IsChecked();
-    values.description = frame.checkBoxDescription->IsChecked();
-    values.creator = frame.checkBoxCreator->IsChecked();
-    values.limit = frame.checkBoxLimit->IsChecked();
-    values.limitValue = frame.spinLimit->GetValue();
-    return values;
-}
-
 // The whole file, or why it could not be read (in the words of strerror).
 FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -63,12 +48,25 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
+Configuration QuillaneFrame::SettingsInControls() const {
+    Configuration values;
+    values.filter = editFilter->GetValue();
+    values.reject = editReject->GetValue();
+    values.email = editEmail->GetValue();
+    values.title = checkBoxTitle->IsChecked();
+    values.description = checkBoxDescription->IsChecked();
+    values.creator = checkBoxCreator->IsChecked();
+    values.limit = checkBoxLimit->IsChecked();
+    values.limitValue = spinLimit->GetValue();
+    return values;
+}
+
 void QuillaneFrame::SaveConfiguration() {
-    NoteSave(unsaved.settings, SaveConfigurationFile(kConfigPath, SettingsOf(*this)));
+    NoteSave(unsaved.settings, SaveConfigurationFile(kConfigPath, SettingsInControls()));
 }
 
 void QuillaneFrame::SaveWithoutTheDisplay() {
-    std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsOf(*this))};
+    std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsInControls())};
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
@@ -197,7 +195,7 @@ namespace {
 
 // A list file that could not be read at start-up and could not be moved
 // aside either is not replaced: says so once.
-bool SaveRefused(QuillaneFrame& frame, QuillaneFrame::ListFileGuard& guard, const wxString& path) {
+bool SaveRefused(QuillaneFrame& frame, ListFileGuard& guard, const wxString& path) {
     if (!guard.keepUnread) return false;
     if (!guard.refusalLogged)
         frame.Log(wxString::Format(wxT("Not saving '%s': the file could not be read at start-up "

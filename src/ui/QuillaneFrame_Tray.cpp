@@ -11,6 +11,8 @@ void QuillaneFrame::ShowArticles() {
 }
 
 void QuillaneFrame::ShowConfiguration() {
+    // After Quit the windows are on their way out.
+    if (!trayIcon) return;
     FilterAndShow();
     Show(true);
     Raise();

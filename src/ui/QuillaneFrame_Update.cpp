@@ -366,6 +366,12 @@ bool QuillaneFrame::ReportFailedDownload(const Article& feed, const DownloadResu
                                         address, downloadOptions.maxRedirects, redirectedTo),
                        reason, false);
             return true;
+        case DownloadOutcome::Unreadable:
+            FeedFailed(feed,
+                       wxT("Could not read ") + name + wxT(" (") + address + wxT("): ") +
+                           ToWx(download.detail) + wxT("."),
+                       reason, IsRetryable(download));
+            return true;
         case DownloadOutcome::TooSlow:
         case DownloadOutcome::CouldNotConnect:
             if (download.retryAfter > 0) {

@@ -3,7 +3,6 @@
 
 #include "Launcher.h"
 #include "PageLinks.h"
-#include "QuillaneFrame.h"
 #include "RunFolder.h"
 #include "ids.h"
 #include "standalones.h"
@@ -16,17 +15,16 @@ wxBEGIN_EVENT_TABLE(htmlFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-htmlFrame::htmlFrame(QuillaneFrame* parent, wxWindowID id, const wxString& title,
-                     const wxPoint& pos, const wxSize& size, long style)
+htmlFrame::htmlFrame(wxWindow* parent, ArticleCommands& commands, wxWindowID id,
+                     const wxString& title, const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, wxT("frame")),
-      owner(parent),
-      openTarget([parent](const wxString& target) {
+      openTarget([&commands](const wxString& target) {
           // Never the toolkit's launcher: it reports a failure in a modal
           // dialog, which blocks the end of the session.
           std::string why;
-          if (!OpenWithDesktop(ToUtf8(target), why))
-              parent->Log(ToWx(why) + wxT("."));
-      }) {
+          if (!OpenWithDesktop(ToUtf8(target), why)) commands.Log(ToWx(why) + wxT("."));
+      }),
+      owner(commands) {
     CreateGUIControls();
 }
 
@@ -49,25 +47,25 @@ void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
     const wxString target = event.GetLinkInfo().GetHref();
     switch (ClassifyTarget(ToUtf8(target))) {
         case PageCommand::Exit:
-            owner->Quit();
+            owner.Quit();
             break;
         case PageCommand::Configure:
-            owner->Show(true);
-            owner->Raise();
+            owner.Configure();
             break;
         case PageCommand::Fetch:
-            owner->Fetch();
+            owner.Fetch();
             break;
         case PageCommand::Undo:
-            UndoDisable();
+            owner.UndoDisable();
             break;
-        case PageCommand::Recall: {
-            wxCommandEvent none;
-            owner->buttonRecallClick(none);
+        case PageCommand::Recall:
+            owner.Recall();
             break;
-        }
         case PageCommand::Disable:
-            DisableArticle(target);
+            if (owner.DisableArticle(DisabledLink(ToUtf8(target)))) {
+                PutAway();
+                owner.SaveArchive();
+            }
             break;
         case PageCommand::Open:
             openTarget(ToWx(OpenedTarget(ToUtf8(target))));
@@ -75,37 +73,16 @@ void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
         case PageCommand::Refuse:
             // Logged whatever the debug switches say: the click did nothing,
             // and the user must learn why.
-            owner->Log(wxT("Not opening '") + target +
+            owner.Log(wxT("Not opening '") + target +
                        wxT("': only http, https, ftp and mailto links are handed to the "
                            "browser."));
             break;
     }
 }
 
-void htmlFrame::DisableArticle(const wxString& target) {
-    const std::string bytes = ToUtf8(target);
-    const std::string_view link = DisabledLink(bytes);
-    const int position = owner->archive.Disable(link);
-    owner->undoStack.Add(ToWx(link));
-    owner->filtered.Disabled(position);
-    owner->ShowFiltered();
-    if (owner->filtered.GetCount() == 0) {
-        PutAway();
-        owner->SaveArchive();
-    }
-}
-
-void htmlFrame::UndoDisable() {
-    if (owner->undoStack.empty()) return;
-    const int position = owner->archive.Enable(TrimRight(ToUtf8(owner->undoStack.Last())));
-    owner->undoStack.RemoveAt(owner->undoStack.size() - 1);
-    owner->filtered.Enabled(position);
-    owner->FilterAndShow();
-}
-
 void htmlFrame::PutAway() {
     // Without a tray icon a hidden window could never be reached again.
-    if (owner->noTray)
+    if (!owner.HasTray())
         Iconize(true);
     else
         Show(false);
@@ -113,12 +90,10 @@ void htmlFrame::PutAway() {
 
 void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {
     PutAway();
-    owner->SaveArchive();
+    owner.SaveArchive();
 }
 
 void htmlFrame::htmlFrameSetFocus(wxFocusEvent& event) {
-    // After Quit this window only waits to be deleted and the owner no longer
-    // has a page to show. Refilters and rebuilds only what changed since.
-    if (owner->articleWindow == this) owner->FilterAndShow();
+    owner.ArticlesFocused(this);
     event.Skip();  // the view's own focus handling still runs
 }

@@ -7,13 +7,13 @@
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 
+#include "ArticleCommands.h"
 #include "PageView.h"
-
-class QuillaneFrame;
 
 class htmlFrame : public wxFrame {
 public:
-    htmlFrame(QuillaneFrame* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+    // commands is the parent, which outlives this window.
+    htmlFrame(wxWindow* parent, ArticleCommands& commands, wxWindowID id, const wxString& title, const wxPoint& pos,
               const wxSize& size, long style);
     virtual ~htmlFrame() = default;
 
@@ -22,7 +22,6 @@ public:
     void OnClose(wxCloseEvent& event);
     void htmlFrameSetFocus(wxFocusEvent& event);
 
-    QuillaneFrame* owner;
     PageView* pageView = nullptr;
 
     // Hands a web or mail target to the desktop's program for it; a failure
@@ -30,8 +29,7 @@ public:
     std::function<void(const wxString& target)> openTarget;
 
 private:
-    void DisableArticle(const wxString& target);
-    void UndoDisable();
+    ArticleCommands& owner;
     // Hides the window, or minimises it where there is no tray icon to bring it back.
     void PutAway();
 

@@ -101,4 +101,31 @@ TEST(TrayPixmap, EachStateIsDrawnForEverySizeInItsPicturesLook) {
     }
 }
 
+// ARGB with the colour of fully transparent pixels left out.
+std::vector<unsigned char> Seen(const wxImage& image) {
+    std::vector<unsigned char> argb = NetworkArgb(image);
+    for (size_t i = 0; i < argb.size(); i += 4)
+        if (argb[i] == 0) argb[i + 1] = argb[i + 2] = argb[i + 3] = 0;
+    return argb;
+}
+
+// The picture for any size: the GIF itself at its own size, and at every
+// other size (also between the usual ones) the state's picture drawn for it.
+TEST(TrayPixmap, TheBundleGivesTheGifAtItsSizeAndDrawsEveryOther) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
+    wxImage gif;
+    ASSERT_TRUE(gif.LoadFile(std::string(QUILLANE_SOURCE_DIR) + "/Images/error.gif",
+                             wxBITMAP_TYPE_GIF));
+    const wxBitmapBundle sizes = TrayPictureBundle(TrayState::Error, wxBitmap(gif));
+    EXPECT_EQ(sizes.GetDefaultSize(), gif.GetSize());
+    EXPECT_EQ(sizes.GetPreferredBitmapSizeAtScale(2), gif.GetSize() * 2);
+    EXPECT_EQ(Seen(sizes.GetBitmap(gif.GetSize()).ConvertToImage()), Seen(gif));
+    for (int size : {16, 26, 46, 64}) {
+        SCOPED_TRACE(size);
+        const wxImage drawn = sizes.GetBitmap(wxSize(size, size)).ConvertToImage();
+        ASSERT_EQ(drawn.GetSize(), wxSize(size, size));
+        EXPECT_EQ(Seen(drawn), Seen(DrawTrayPicture(TrayState::Error, size).ConvertToImage()));
+    }
+}
+
 }  // namespace

@@ -3,8 +3,8 @@
 tests/with-x.sh and tests/with-session.sh, where no notification area runs,
 so both windows open): for the default font, a 13 pt font, and a 13 pt font
 at GDK_SCALE=2, both windows carry WM_CLASS org.quillane.Quillane and the
-application's icon at several sizes (_NET_WM_ICON, read with xprop), and GTK
-writes no warning while it lays them out.
+application's icon drawn at each usual size from 16 to 256 px (_NET_WM_ICON,
+read whole with xprop), and GTK writes no warning while it lays them out.
 
 Usage: window_identity.py PATH_TO_QUILLANE [--screenshots DIR]
 """
@@ -54,8 +54,9 @@ def run(binary, shots):
                     check('"%s", "%s"' % (APP_ID, APP_ID) in wm_class,
                           "%s: WM_CLASS names the application (%s)" % (title, wm_class.strip()))
                     icons = set(re.findall(r"Icon \((\d+) x \1\)",
-                                           sh("xprop", "-id", window, "_NET_WM_ICON")))
-                    check({"16", "32", "48", "64"} <= icons,
+                                           sh("xprop", "-len", str(1 << 26), "-id", window,
+                                              "_NET_WM_ICON")))
+                    check({"16", "22", "24", "32", "48", "64", "128", "256"} <= icons,
                           "%s: the application's icon at %s px" % (title, sorted(icons, key=int)))
                 if shots:
                     window = visible_window(TITLES[0])

@@ -10,6 +10,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/xml/xml.h>
@@ -19,6 +26,7 @@
 #include "FeedParse.h"
 #include "AddressText.h"
 #include "FeedServer.h"
+#include "SlowFifoWriter.h"
 
 namespace {
 
@@ -35,6 +43,7 @@ const char* Name(DownloadOutcome o) {
         case DownloadOutcome::InsecureRedirect: return "InsecureRedirect";
         case DownloadOutcome::RedirectRefused: return "RedirectRefused";
         case DownloadOutcome::TooManyRedirects: return "TooManyRedirects";
+        case DownloadOutcome::Unreadable: return "Unreadable";
     }
     return "?";
 }
@@ -359,11 +368,116 @@ TEST_F(Download, TheAuthorityFileCanComeFromSslCertFile) {
         unsetenv("SSL_CERT_FILE");
 }
 
-TEST_F(Download, ALocalFileIsRead) {
-    const DownloadResult r = Get("file://" + root + "/rss2.xml");
-    EXPECT_STREQ(Name(r.outcome), "Ok");
-    EXPECT_EQ(r.body.rfind("<?xml", 0), 0u);
-    EXPECT_STREQ(Name(Get("file://" + root + "/missing.xml").outcome), "CouldNotConnect");
+struct LocalFileCase {
+    const char* what;
+    std::string address;
+    DownloadOutcome outcome;
+    std::string reason;  // for a failure; for Ok, how the body starts
+};
+
+TEST_F(Download, LocalFilesAreReadWithinTheLimitsOrSayWhyNot) {
+    options.maxBytes = 1 << 20;
+    options.stallSeconds = 1;
+    const std::string local = MakeTempDir();
+    WriteBytes(local + "/a feed.xml", ReadAll(root + "/rss2.xml"));
+    WriteBytes(local + "/limit.xml", std::string(options.maxBytes, 'x'));
+    WriteBytes(local + "/over.xml", std::string(options.maxBytes + 1, 'x'));
+    ASSERT_EQ(mkfifo((local + "/silent").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    const std::string sockPath = local + "/socket";
+    ASSERT_LT(sockPath.size(), sizeof name.sun_path);
+    std::copy(sockPath.begin(), sockPath.end(), name.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
+    const std::string f = "file://" + local;
+    const LocalFileCase cases[] = {
+        {"a feed, its blank written as %20", f + "/a%20feed.xml", DownloadOutcome::Ok, "<?xml"},
+        {"a feed at localhost", "file://localhost" + local + "/a%20feed.xml", DownloadOutcome::Ok,
+         "<?xml"},
+        {"a file of exactly the limit", f + "/limit.xml", DownloadOutcome::Ok, "xxx"},
+        {"a file one byte over the limit", f + "/over.xml", DownloadOutcome::TooLarge,
+         "the document is larger than 1 MiB"},
+        {"a device without end", "file:///dev/zero", DownloadOutcome::TooLarge,
+         "the document is larger than 1 MiB"},
+        {"a missing file", f + "/missing.xml", DownloadOutcome::Unreadable,
+         "the file could not be read: there is no such file"},
+        {"a folder", f, DownloadOutcome::Unreadable,
+         "the file could not be read: it is a folder, not a file"},
+        {"a path through a file", f + "/limit.xml/x", DownloadOutcome::Unreadable,
+         "the file could not be read: a part of its path is not a folder"},
+        {"a FIFO nobody writes", f + "/silent", DownloadOutcome::Unreadable,
+         "the file could not be read: nothing came from it for 1 s"},
+        {"a socket", f + "/socket", DownloadOutcome::Unreadable,
+         "the file could not be read: it is a socket or a device that cannot be read"},
+        {"another host", "file://example.org" + local + "/limit.xml",
+         DownloadOutcome::SillyAddress, "the address cannot be fetched"},
+        {"a null byte in the path", f + "/a%00b", DownloadOutcome::SillyAddress,
+         "the address cannot be fetched"},
+    };
+    for (const LocalFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DownloadResult r = Get(c.address);
+        EXPECT_STREQ(Name(r.outcome), Name(c.outcome));
+        if (c.outcome == DownloadOutcome::Ok) {
+            EXPECT_EQ(r.body.rfind(c.reason, 0), 0u);
+            EXPECT_EQ(r.address, c.address);
+        } else {
+            EXPECT_EQ(FailureReason(r, options), c.reason);
+            EXPECT_TRUE(r.body.empty());
+        }
+    }
+    EXPECT_EQ(Get(f + "/limit.xml").body.size(), options.maxBytes);
+    close(sock);
+    RemoveTree(local);
+}
+
+TEST_F(Download, AFifoIsReadWhileTheCallerGoesOn) {
+    const std::string local = MakeTempDir();
+    const std::string fifo = local + "/feed";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string feed = ReadAll(root + "/rss2.xml");
+    const size_t half = feed.size() / 2;
+    Downloads downloads(options);
+    const int id = downloads.Add(DownloadRequest{"file://" + fifo, {}});
+    const int other = downloads.Add(DownloadRequest{http->Url("file/rss2.xml"), {}});
+    DownloadResult fromFifo;
+    bool otherDone = false;
+    {
+        SlowFifoWriter writer(fifo, feed.substr(0, half), feed.substr(half));
+        bool done = false;
+        while (!done) {
+            for (int finished : downloads.Run(20)) {
+                if (finished == id) done = true;
+                if (finished == other) otherDone = true;
+            }
+            // Run came back with the FIFO half written: the caller is free,
+            // and the server's feed was not held up either.
+            if (writer.HalfWritten() && otherDone) writer.Go();
+        }
+        fromFifo = downloads.Take(id);
+        EXPECT_FALSE(writer.TimedOut()) << "Run did not come back while the FIFO was read";
+    }
+    EXPECT_TRUE(otherDone);
+    EXPECT_STREQ(Name(fromFifo.outcome), "Ok");
+    EXPECT_EQ(fromFifo.body, feed);
+    RemoveTree(local);
+}
+
+TEST_F(Download, DroppingTheDownloadsStopsAFileReadAtOnce) {
+    const std::string local = MakeTempDir();
+    ASSERT_EQ(mkfifo((local + "/never").c_str(), 0600), 0);
+    options.stallSeconds = 600;
+    options.totalSeconds = 600;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Downloads downloads(options);
+        downloads.Add(DownloadRequest{"file://" + local + "/never", {}});
+        downloads.Run(0);
+    }
+    // Not the ten minutes the FIFO's writer could keep it waiting.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    RemoveTree(local);
 }
 
 TEST_F(Download, ASchemeInCapitalsIsAccepted) {

@@ -71,6 +71,20 @@ TEST(Opml, AFileFromAnotherReaderAddsOnlyNewFeeds) {
                                                        "http://x/unnamed|http://x/unnamed"}));
 }
 
+// A UTF-8 byte-order mark says more than a declaration of a single-byte
+// encoding: the file was saved as UTF-8 whatever its first line claims.
+TEST(Opml, AByteOrderMarkWinsOverADeclaredSingleByteEncoding) {
+    const std::string file =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<opml version=\"2.0\"><body><outline type=\"rss\" text=\"caf\xC3\xA9\" "
+        "xmlUrl=\"http://x/cafe\"/></body></opml>\n";
+    const OpmlRead read = ReadOpml(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    ArticleList imported;
+    AddOpmlFeeds(read.feeds, imported);
+    EXPECT_EQ(Lines(imported), std::vector<std::string>{"http://x/cafe|caf\xC3\xA9"});
+}
+
 struct BadFile {
     const char* what;
     std::string bytes;

@@ -15,7 +15,7 @@
 #include <wx/listbox.h>
 #include <wx/toplevel.h>
 
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +57,10 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+bool WindowShown(const std::string& title) {
+    return !Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+}
+
 std::vector<wxPoint> TrayIconCentres() {
     // trayer's visible window holds one child per embedded icon, listed by
     // xwininfo as "0x... (has no name): ()  WxH+x+y  +X+Y"; 1x1 children are
@@ -87,7 +91,7 @@ bool ClickTrayIcon(int button) {
     return true;
 }
 
-void ClickLimitBox(QuillaneFrame* frame, bool checked) {
+void ClickLimitBox(TestFrame* frame, bool checked) {
     frame->checkBoxLimit->SetValue(checked);
     wxCommandEvent event(wxEVT_CHECKBOX, frame->checkBoxLimit->GetId());
     event.SetEventObject(frame->checkBoxLimit);
@@ -95,7 +99,7 @@ void ClickLimitBox(QuillaneFrame* frame, bool checked) {
     frame->GetEventHandler()->ProcessEvent(event);
 }
 
-std::vector<std::string> FeedListRows(QuillaneFrame* frame) {
+std::vector<std::string> FeedListRows(TestFrame* frame) {
     std::vector<std::string> rows;
     for (unsigned i = 0; i < frame->listBoxFeeds->GetCount(); ++i)
         rows.push_back(std::string(frame->listBoxFeeds->GetString(i).utf8_str()));
@@ -129,6 +133,15 @@ void Pump(int ms) {
     PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
 }
 
+bool Settle(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        bool reached = false;
+        wxTheApp->CallAfter([&reached] { reached = true; });
+        if (!PumpUntil([&reached] { return reached; })) return false;
+    }
+    return true;
+}
+
 void FrameFixture::SetUp() {
     char pattern[] = "/tmp/quillane-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -160,8 +173,8 @@ int FrameFixture::UpdateGuard::FilterEvent(wxEvent& event) {
     return Event_Skip;
 }
 
-QuillaneFrame* FrameFixture::StartFrame() {
-    frame = new QuillaneFrame(nullptr);
+TestFrame* FrameFixture::StartFrame() {
+    frame = new TestFrame(nullptr);
     wxTheApp->SetTopWindow(frame);
     return frame;
 }

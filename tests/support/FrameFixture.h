@@ -12,7 +12,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
-class QuillaneFrame;
+class TestFrame;
 
 // Toolkit assertions fail the running test instead of opening a dialog that
 // would wait for a person.
@@ -33,20 +33,28 @@ std::string SimpleArchive(int records);
 
 // Runs pending events and idle handlers until cond() holds or timeoutMs passes.
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Runs the events queued so far, and those they queue in turn, until a
+// marker queued behind them has run, rounds times over: the proof that the
+// program handled what it was asked, before a check that nothing more
+// happened. False when a marker never ran.
+bool Settle(int rounds = 3);
 // Runs pending events and idle handlers for about ms milliseconds.
 void Pump(int ms = 50);
 
 // Output of a shell command.
 std::string Shell(const std::string& command);
+// Whether a window with exactly this title is mapped on the display: the
+// native message boxes are no toolkit windows the test could ask.
+bool WindowShown(const std::string& title);
 // Centres of the icons embedded in the tray host (trayer), in screen pixels.
 std::vector<wxPoint> TrayIconCentres();
 // Clicks the first tray icon with the given mouse button (1 left, 3 right).
 bool ClickTrayIcon(int button);
 
 // Ticks or clears "Archive Limit:" as a click does, running its handler.
-void ClickLimitBox(QuillaneFrame* frame, bool checked);
+void ClickLimitBox(TestFrame* frame, bool checked);
 // The rows of the feed list box, in order.
-std::vector<std::string> FeedListRows(QuillaneFrame* frame);
+std::vector<std::string> FeedListRows(TestFrame* frame);
 
 class FrameFixture : public testing::Test {
 protected:
@@ -56,7 +64,7 @@ protected:
     // Writes "User/" files before the frame is built.
     void WriteUserFile(const std::string& name, const std::string& bytes);
     // Builds the configuration window as the program does at start-up.
-    QuillaneFrame* StartFrame();
+    TestFrame* StartFrame();
     // Quits through the frame and lets the toolkit delete the windows.
     void QuitFrame();
 
@@ -68,7 +76,7 @@ protected:
 
     std::string workDir;
     std::string oldDir;
-    QuillaneFrame* frame = nullptr;
+    TestFrame* frame = nullptr;
 
 private:
     class UpdateGuard : public wxEventFilter {

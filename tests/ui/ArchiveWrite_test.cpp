@@ -11,7 +11,7 @@
 
 #include "CoreTestSupport.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(ArchiveWrite, QuitWithAWriteInFlightEndsWithTheWholeFile) {
     frame->archive.Disable("http://127.0.0.1/9");
     frame->archive.Append("http://127.0.0.1/last", "quantum last", "d", "c", "enabled");
     const std::string expected = FullSave();
-    QuillaneFrame* f = frame;
+    TestFrame* f = frame;
     frame->Quit();
     frame = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));

@@ -12,7 +12,7 @@
 
 #include "FrameFixture.h"
 #include "HtmlPage.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 
 namespace {
@@ -279,7 +279,7 @@ TEST_F(ArticleWindow, LinksThatReadAsCommandsCannotBeClickedButCanBeDisabled) {
 TEST_F(ArticleWindow, QuitLinkQuitsLikeTheQuitButton) {
     Start(Line("http://a/1", "quantum"));
     frame->archive.Disable("http://a/1");
-    QuillaneFrame* configuration = frame;
+    TestFrame* configuration = frame;
     Click(wxT("exit"));
     frame = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(configuration); }));
@@ -302,7 +302,7 @@ TEST_F(ArticleWindow, FetchLinkQueuesOneUpdate) {
     const int before = updateRequests;
     Click(wxT("fetch"));
     EXPECT_TRUE(PumpUntil([&] { return updateRequests == before + 1; }));
-    Pump(100);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(updateRequests, before + 1);
 }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -17,9 +20,11 @@
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "ids.h"
 
 extern char** environ;
@@ -86,7 +91,7 @@ protected:
     }
 
     // Records the title and texts of the toolkit's own dialogs while they are
-    // open (the timer runs inside their modal loops). After 20 seconds any of
+    // open (the timer runs inside their modal loops). Every 20 seconds any of
     // this program's dialogs still open is cancelled, so that a fault fails
     // the test instead of hanging it.
     void WatchDialogs() {
@@ -100,7 +105,7 @@ protected:
                         seen += "|" + std::string(text->GetLabel().utf8_str());
                 dialogs.insert(seen);
             }
-            if (++ticks == 200) {
+            if (++ticks % 200 == 0) {
                 ADD_FAILURE() << "a dialog was still open after 20 seconds";
                 // The message boxes are native windows: only X can close them.
                 rescue = std::make_unique<XdoScript>(
@@ -198,8 +203,77 @@ TEST_F(RealDialogs, LimitSwitchedOnByTheSettingsFileAsksNothing) {
     EXPECT_FALSE(FileExists("User/master_backup.txt"));
 }
 
+// Marks the opening of a menu with the file "menu-open" in the current
+// folder, for a script waiting to answer it.
+class MenuOpenMarker : public wxEventFilter {
+public:
+    MenuOpenMarker() {
+        std::remove("menu-open");
+        wxEvtHandler::AddFilter(this);
+    }
+    ~MenuOpenMarker() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN) WriteFile("menu-open", "");
+        return Event_Skip;
+    }
+};
+// The script's part that waits for the marked menu to open.
+const std::string kWhenMenuOpen =
+    "for _ in $(seq 1 400); do [ -e menu-open ] && break; sleep 0.05; done; [ -e menu-open ] && "
+    "sleep 0.3 && ";
+
+struct QuitCase {
+    const char* title;  // of the dialog open when the quit request comes
+    std::function<void(TestFrame*)> open;
+};
+
+// The end of the session (the handler of SIGTERM, SIGHUP and SIGINT calls
+// QuitOnRequest from the event loop) while each kind of the program's own
+// dialogs waits: the dialog closes as cancelled, its handler returns, and
+// the program saves and quits without another question.
+TEST_F(RealDialogs, AQuitRequestClosesTheDialogThatWaitsAndQuits) {
+    const QuitCase cases[] = {
+        {"Feed URL", [](TestFrame* f) {
+             wxCommandEvent add(wxEVT_BUTTON, ID_BUTTONNEWFEED);
+             f->GetEventHandler()->ProcessEvent(add);
+         }},
+        {"Careful!", [](TestFrame* f) { ClickLimitBox(f, true); }},
+        {"Export the feed list as OPML", [](TestFrame* f) {
+             wxCommandEvent exportList(wxEVT_MENU, ID_MENUEXPORTOPML);
+             f->GetEventHandler()->ProcessEvent(exportList);
+         }},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        WriteUserFile("feeds.txt", "http://127.0.0.1:9/a.xml|first\n");
+        WriteArchive(3);
+        std::remove((workDir + "/User/config.txt").c_str());
+        StartFrame();
+        frame->editFilter->ChangeValue(wxT("graphene"));
+        bool requested = false;
+        wxTimer request;
+        request.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (requested || !WindowShown(c.title)) return;
+            requested = true;
+            frame->CallAfter(&QuillaneFrame::QuitOnRequest);
+        });
+        request.Start(100);
+        QuillaneFrame* f = frame;
+        c.open(frame);  // returns once the dialog is closed
+        request.Stop();
+        EXPECT_TRUE(requested);
+        EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }, 10000));
+        frame = nullptr;
+        EXPECT_FALSE(WindowShown(c.title));
+        EXPECT_TRUE(ReadFile("User/config.txt").rfind("graphene\n", 0) == 0);
+        EXPECT_EQ(ReadFile("User/feeds.txt"), "http://127.0.0.1:9/a.xml|first\n");
+        EXPECT_FALSE(FileExists("User/master_backup.txt"));
+        EXPECT_EQ(QuillaneFrame::exitStatus, 0);
+    }
+}
+
 // Right-clicks the middle of the feed list, as a person opens its menu.
-void RightClickFeedList(QuillaneFrame* frame) {
+void RightClickFeedList(TestFrame* frame) {
     const wxRect r = frame->listBoxFeeds->GetScreenRect();
     Shell("xdotool mousemove " + std::to_string(r.x + r.width / 2) + " " +
           std::to_string(r.y + r.height / 2) + " click 3");
@@ -216,7 +290,8 @@ TEST_F(RealDialogs, TheFeedListsMenuExportsAndImportsOpmlThroughTheFileChooser) 
     const std::string opml = workDir + "/exported.opml";
     {
         // The menu's first item, then a full path typed into the chooser's name field.
-        XdoScript xdo("sleep 1 && xdotool key Down && sleep 0.3 && xdotool key Return; " +
+        MenuOpenMarker marker;
+        XdoScript xdo(kWhenMenuOpen + "xdotool key Down && sleep 0.3 && xdotool key Return; " +
                       Answer("Export the feed list as OPML",
                              "xdotool key ctrl+a && " + Type(opml)));
         RightClickFeedList(frame);
@@ -234,7 +309,8 @@ TEST_F(RealDialogs, TheFeedListsMenuExportsAndImportsOpmlThroughTheFileChooser) 
     Pump(500);
     {
         // The second item; GTK's chooser takes a typed path in its location field.
-        XdoScript xdo("sleep 1 && xdotool key Down Down && sleep 0.3 && xdotool key Return; " +
+        MenuOpenMarker marker;
+        XdoScript xdo(kWhenMenuOpen + "xdotool key Down Down && sleep 0.3 && xdotool key Return; " +
                       Answer("Import feeds from OPML", "xdotool key ctrl+l && " + Type(opml)) +
                       Answer("Import", "xdotool key Return"));
         RightClickFeedList(frame);

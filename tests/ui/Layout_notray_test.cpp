@@ -13,7 +13,7 @@
 #include <wx/stattext.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 

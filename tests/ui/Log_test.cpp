@@ -7,7 +7,7 @@
 #include <wx/toplevel.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "ToolkitReports.h"
 
 namespace {

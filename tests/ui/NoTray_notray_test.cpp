@@ -4,7 +4,7 @@
 #include <wx/textctrl.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 
 TEST_F(FrameFixture, WithoutANotificationAreaTheWindowsOpenAndCloseMinimises) {
@@ -13,11 +13,11 @@ TEST_F(FrameFixture, WithoutANotificationAreaTheWindowsOpenAndCloseMinimises) {
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(frame->articleWindow->IsShown());
     EXPECT_NE(frame->memoLog->GetValue().Find("no notification area"), wxNOT_FOUND);
-    Pump(100);
+    ASSERT_TRUE(Settle());
     frame->Close();
-    Pump(100);
+    ASSERT_TRUE(Settle());
     frame->articleWindow->Close();
-    Pump(100);
+    ASSERT_TRUE(Settle());
     // Minimised, not hidden (without a window manager, as here, they simply stay).
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(frame->articleWindow->IsShown());

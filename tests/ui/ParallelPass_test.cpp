@@ -1,6 +1,7 @@
 // The update pass fetches several feeds at once, yet shows and stores
 // everything as if it had fetched them one by one: 40 slow feeds on 8
-// servers against the same documents fetched one at a time.
+// servers against the same documents fetched one at a time, and against the
+// time of a pass over one of the slow feeds.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +17,7 @@
 
 #include "FeedServer.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 
@@ -139,10 +140,24 @@ TEST_F(ParallelPass, FortySlowFeedsTakeAQuarterOfTheTimeAndGiveWhatOneAtATimeGiv
         quickList += server.Url("file/" + Name(i) + ".xml") + "|" + Name(i) + "\n";
     }
 
+    // One of the slow feeds alone, in a folder of its own: the time of a
+    // pass that waits for one download, on this machine, now.
+    const fs::path alone = fs::path(workDir) / "alone";
+    fs::create_directories(alone);
+    fs::copy(fs::path(workDir) / "Images", alone / "Images");
+    fs::current_path(alone);
+    std::vector<wxString> ignored;
+    const auto one = RunPass(slowList.substr(0, slowList.find('\n') + 1), DownloadLimits{}, ignored);
+    QuitFrame();
+    fs::current_path(workDir);
+
     std::vector<wxString> tooltips;
     const auto took = RunPass(slowList, DownloadLimits{}, tooltips);
-    EXPECT_LE(took, std::chrono::seconds(10))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    using ms = std::chrono::milliseconds;
+    // One after another they would take kFeeds times as long as one.
+    EXPECT_LE(took, one * kFeeds / 4)
+        << std::chrono::duration_cast<ms>(took).count() << " ms against "
+        << std::chrono::duration_cast<ms>(one).count() << " ms for one feed";
     const std::string parallelArchive = ReadFile("User/master.txt");
     const std::vector<std::string> parallelLog = PassEntries(frame->memoLog->GetValue());
     QuitFrame();
@@ -164,7 +179,6 @@ TEST_F(ParallelPass, FortySlowFeedsTakeAQuarterOfTheTimeAndGiveWhatOneAtATimeGiv
     fs::create_directories(sequential);
     fs::copy(fs::path(workDir) / "Images", sequential / "Images");
     fs::current_path(sequential);
-    std::vector<wxString> ignored;
     RunPass(quickList, DownloadLimits{1, 1}, ignored);
     EXPECT_EQ(ReadFile("User/master.txt"), parallelArchive);
     EXPECT_EQ(PassEntries(frame->memoLog->GetValue()), parallelLog);

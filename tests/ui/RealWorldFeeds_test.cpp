@@ -18,7 +18,7 @@
 #include "FeedParse.h"
 #include "FeedServer.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 
 namespace {
 
@@ -40,6 +40,9 @@ protected:
                        std::string("<rss><channel><item><title>Quantum ") + name +
                            "</title><link>https://example.org/" + name +
                            "</link></item></channel></rss>");
+        WriteBytes(root + "/x-nothing.xml",
+                   "<?xml version=\"1.0\" encoding=\"x-nothing\"?><rss><channel><item><title>"
+                   "Quantum x</title><link>https://example.org/x</link></item></channel></rss>");
         // The euc-kr document, stripped of its declaration: only the
         // server's charset says how to read it.
         std::string korean = ReadFile(QUILLANE_TEST_DATA "/feeds/euc-kr.xml");
@@ -292,6 +295,45 @@ TEST_F(RealWorldFeeds, ServersThatAskForPatienceAreNotAskedAgainTooSoon) {
     EXPECT_EQ(http->Stats("/status/410/b.xml").requests, 2);
     EXPECT_EQ(http->Stats("/retry/429/3600/page.html").requests, 2);
     EXPECT_EQ(http->Stats("/retry/503/date/page.html").requests, 2);
+}
+
+// Broken or hostile answers are logged for what they are, in a pass with
+// the debug lines on: a wait asked for without bounds is cut to a day (and
+// its time formats without any toolkit check failing), and a document in an
+// unknown charset, a Content-Encoding that lies and a tab in a redirect's
+// address each say so, not "Invalid XML file" nor "only http, https and ftp".
+TEST_F(RealWorldFeeds, HostileAnswersAreLoggedForWhatTheyAre) {
+    const std::string forever = http->Url("retry/503/9000000000000000000/a.xml");
+    const std::string decade = http->Url("retry/429/315360000/b.xml");
+    const std::string unknown = http->Url("file/x-nothing.xml");
+    const std::string lying = http->Url("gziplie/d.xml");
+    const std::string tab = http->Url("goto/301?to=http%3A%2F%2F127.0.0.1%2Fa%09b");
+    Start(forever + "|forever\n" + decade + "|decade\n" + unknown + "|unknown\n" + lying +
+          "|lying\n" + tab + "|tab\n");
+    ASSERT_TRUE(WaitForPasses(1));
+    const wxString day = wxT("; it is asked again after 24 hours.");
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(forever) +
+                       wxT(" asked not to be asked again for 9000000000000000000 seconds") + day));
+    EXPECT_TRUE(LogHas(wxString::FromUTF8(decade) +
+                       wxT(" asked not to be asked again for 315360000 seconds") + day));
+    EXPECT_EQ(frame->feedStates.NotBefore(forever), now + kMaxRetryAfterSeconds);
+    EXPECT_EQ(frame->feedStates.NotBefore(decade), now + kMaxRetryAfterSeconds);
+    EXPECT_TRUE(LogHas(wxT("unknown (") + wxString::FromUTF8(unknown) +
+                       wxT(") is in an encoding this program does not know: ")));
+    EXPECT_TRUE(LogHas(wxT("Could not connect. lying (") + wxString::FromUTF8(lying) +
+                       wxT("): the server's Content-Encoding does not match its body")));
+    EXPECT_TRUE(LogHas(wxT("Refused the redirect of ") + wxString::FromUTF8(tab) +
+                       wxT(": the address it gives holds a tab.")));
+    EXPECT_FALSE(LogHas(wxT("Invalid XML file")));
+    EXPECT_FALSE(LogHas(wxT("only http, https and ftp")));
+    EXPECT_EQ(frame->archive.GetCount(), 0);
+
+    // A day on, both are asked again.
+    now += kMaxRetryAfterSeconds;
+    frame->timerFetchSingle->Start(20, wxTIMER_ONE_SHOT);
+    ASSERT_TRUE(WaitForPasses(2));
+    EXPECT_EQ(http->Stats("/retry/503/9000000000000000000/a.xml").requests, 2);
+    EXPECT_EQ(http->Stats("/retry/429/315360000/b.xml").requests, 2);
 }
 
 TEST_F(RealWorldFeeds, CompressedAndEncodedFeedsArriveExactly) {

@@ -14,6 +14,7 @@
 
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include "FakePrompts.h"
@@ -21,7 +22,7 @@
 #include "FeedState.h"
 #include "FrameFixture.h"
 #include "HtmlPage.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 
 namespace {
@@ -85,7 +86,7 @@ protected:
         close(fd);
     }
 
-    QuillaneFrame* Start() {
+    TestFrame* Start() {
         StartFrame();
         auto fake = std::make_unique<FakePrompts>();
         prompts = fake.get();
@@ -123,7 +124,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
         prompts->buttons = {answer};
         prompts->asked.clear();
         frame->Quit();
-        Pump(50);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(prompts->asked,
                   (std::vector<FakePrompts::Question>{
                       {std::string("The archive and the settings could not be saved") + kQuestion,
@@ -161,7 +162,7 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
     EXPECT_EQ(frame->trayTooltip, wxT("The settings could not be saved: see the log"));
 
     prompts->buttons = {wxYES};
-    QuillaneFrame* f = frame;
+    TestFrame* f = frame;
     frame->Quit();
     ASSERT_EQ(prompts->asked.size(), 1u);
     // The archive did not change, so nothing of it had to be written.
@@ -171,6 +172,64 @@ TEST_F(SaveFailure, QuittingAnywayFromAReadOnlyFolderEndsWithAFailureStatus) {
     EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
     EXPECT_EQ(QuillaneFrame::exitStatus, 1);
     EXPECT_EQ(ReadFile("User/config.txt"), "q\nr\nm\n1\n1\n1\n0\n500");
+}
+
+// The end of the session reaches Quit through QuitOnRequest (the handler of
+// SIGTERM, SIGHUP and SIGINT): no one is there to answer "Quit anyway?".
+TEST_F(SaveFailure, TheEndOfTheSessionQuitsWithAFailureStatusWithoutAsking) {
+    WriteFile("User/master.txt", SimpleArchive(3));
+    WriteFile("User/feeds.txt", "");
+    WriteFile("User/config.txt", "q\nr\nm\n1\n1\n1\n0\n500");
+    std::string why;
+    if (!MakeUserReadOnly(why))
+        GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
+                     << "); this test needs root with the right to mount";
+    Start();  // a question would fail the test: the fake has no answers
+    frame->editFilter->ChangeValue(wxT("graphene"));
+    QuillaneFrame* f = frame;
+    frame->QuitOnRequest();
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
+    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_EQ(QuillaneFrame::exitStatus, 1);
+    EXPECT_EQ(ReadFile("User/config.txt"), "q\nr\nm\n1\n1\n1\n0\n500");
+}
+
+// The session ends while the real "Quit anyway?" box waits: it closes and
+// the program quits, saying in its status that the save failed.
+TEST_F(SaveFailure, TheEndOfTheSessionClosesTheQuitAnywayQuestion) {
+    WriteFile("User/master.txt", SimpleArchive(3));
+    WriteFile("User/feeds.txt", "");
+    WriteFile("User/config.txt", "q\nr\nm\n1\n1\n1\n0\n500");
+    std::string why;
+    if (!MakeUserReadOnly(why))
+        GTEST_SKIP() << "cannot bind-mount 'User' read-only here (" << why
+                     << "); this test needs root with the right to mount";
+    StartFrame();
+    frame->editFilter->ChangeValue(wxT("graphene"));
+    frame->Close();  // the settings fail to save
+    bool requested = false;
+    int ticks = 0;
+    wxTimer request;
+    request.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!requested && WindowShown("Quillane could not save")) {
+            requested = true;
+            frame->CallAfter(&QuillaneFrame::QuitOnRequest);
+        } else if (++ticks == 300) {
+            ADD_FAILURE() << "the question was still open after 30 seconds";
+            Shell("xdotool search --onlyvisible --name '^Quillane could not save$' "
+                  "windowfocus --sync key Escape");
+        }
+    });
+    request.Start(100);
+    QuillaneFrame* f = frame;
+    frame->Quit();  // returns once the question is closed
+    request.Stop();
+    frame = nullptr;
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(f); }));
+    EXPECT_FALSE(WindowShown("Quillane could not save"));
+    EXPECT_EQ(QuillaneFrame::exitStatus, 1);
 }
 
 // A large archive is rewritten on a thread of its own: its failure arrives
@@ -195,7 +254,7 @@ TEST_F(SaveFailure, AWholeWriteThatFailsBesideTheEventLoopShowsAsAnyFailedSave) 
 
     // Quit tries once more, at once, and asks.
     prompts->buttons = {wxYES};
-    QuillaneFrame* f = frame;
+    TestFrame* f = frame;
     frame->Quit();
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_EQ(prompts->asked[0].message,

@@ -21,7 +21,7 @@
 
 #include "FakePrompts.h"
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "ids.h"
 
 namespace {
@@ -38,7 +38,7 @@ const char kBackedUp[] =
 
 class Settings : public FrameFixture {
 protected:
-    QuillaneFrame* Start() {
+    TestFrame* Start() {
         StartFrame();
         auto fake = std::make_unique<FakePrompts>();
         prompts = fake.get();

@@ -19,7 +19,7 @@
 #include <wx/timer.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(StartupTest, EveryControlHasItsNameIdParentAndVisibility) {
 // then the log beside the feed list with Add and Remove, then Fetch and Quit.
 TEST_F(StartupTest, TheControlsKeepTheirArrangement) {
     StartFrame();
-    QuillaneFrame& f = *frame;
+    TestFrame& f = *frame;
     const auto left = [](wxWindow* a, wxWindow* b) { return a->GetRect().GetRight() < b->GetRect().GetLeft(); };
     const auto above = [](wxWindow* a, wxWindow* b) { return a->GetRect().GetBottom() < b->GetRect().GetTop(); };
     const auto sameRow = [](wxWindow* a, wxWindow* b) {
@@ -212,7 +212,8 @@ TEST_F(StartupTest, FirstStartWritesTheExampleFeedsAndQueuesTheFirstUpdate) {
     // The first update waits in the queue until the event loop runs; it is
     // one button event with the Fetch button's id.
     EXPECT_EQ(updateRequests, 0);
-    Pump(50);
+    EXPECT_TRUE(PumpUntil([&] { return updateRequests > 0; }));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(updateRequests, 1);
 }
 
@@ -295,7 +296,7 @@ TEST_F(StartupTest, CloseBoxHidesSavesSettingsAndKeepsRunning) {
     Pump(100);
     frame->editFilter->ChangeValue("graphene");
     frame->Close();
-    Pump(50);
+    ASSERT_TRUE(Settle());
     EXPECT_FALSE(frame->IsShown());
     EXPECT_TRUE(wxTopLevelWindows.Find(frame));
     EXPECT_EQ(ReadFile("User/config.txt").rfind("graphene\nupdated\n", 0), 0u);
@@ -310,7 +311,7 @@ TEST_F(StartupTest, QuitSavesSettingsBeforeTheArchiveAndEndsTheEventLoop) {
     ASSERT_GE(fd, 0);
     ASSERT_GE(inotify_add_watch(fd, "User", IN_CLOSE_WRITE | IN_MOVED_TO), 0);
 
-    QuillaneFrame* f = frame;
+    TestFrame* f = frame;
     bool loopEnded = false;
     f->CallAfter([f] { f->Quit(); });
     // A guard in case Quit never ends the loop: fail rather than hang.
@@ -349,7 +350,7 @@ TEST_F(StartupTest, QuitDuringAPassIsDeferredUntilThePassLetsGo) {
     Pump(100);
     frame->busy = 1;  // as while a pass waits at a yield point
     frame->Quit();
-    Pump(50);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(wxTopLevelWindows.Find(frame));
     EXPECT_TRUE(frame->quitRequested);
     EXPECT_FALSE(frame->IsShown());

@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "FrameFixture.h"
-#include "QuillaneFrame.h"
+#include "TestFrame.h"
 #include "Autostart.h"
 #include "VornTaskBarIcon.h"
 #include "htmlFrame.h"
@@ -125,7 +125,7 @@ TEST_F(TrayTest, EveryClickAndMenuChoiceReachesItsAction) {
         frame->articleWindow->Show(false);
         const int before = updateRequests;
         frame->TrayRequested(c.request);
-        Pump(50);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(frame->articleWindow->IsShown(), c.page);
         EXPECT_EQ(frame->IsShown(), c.configuration);
         EXPECT_EQ(updateRequests - before, c.updates);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -20,7 +22,8 @@
 #include "FeedServer.h"
 #include "FrameFixture.h"
 #include "HtmlPage.h"
-#include "QuillaneFrame.h"
+#include "SlowFifoWriter.h"
+#include "TestFrame.h"
 #include "htmlFrame.h"
 #include "ids.h"
 
@@ -271,7 +274,7 @@ TEST_F(UpdateCycle, OnlyOnePassRunsAtATimeAndTheTrayShowsItsProgress) {
         frame->GetEventHandler()->ProcessEvent(retry);
     });
     ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
-    Pump(300);
+    ASSERT_TRUE(Settle());  // a second pass would have been queued by now
     EXPECT_EQ(busyDuringPass, 1);
     EXPECT_EQ(tooltipDuringPass, wxT("updating slow"));
     EXPECT_EQ(imageDuringPass, &frame->iconUpdating);
@@ -403,6 +406,47 @@ TEST_F(UpdateCycle, QuitDuringAPassStopsItSavesAndEndsTheProgram) {
     EXPECT_TRUE(FileExists("User/config.txt"));
     // Saved at quit, and the feed after the one interrupted was not fetched.
     EXPECT_EQ(ReadFile("User/master.txt"), "http://old/1|(old) Quantum old|d|c|disabled\n");
+}
+
+TEST_F(UpdateCycle, AFeedReadFromAFifoLeavesTheWindowsAnswering) {
+    const std::string fifo = workDir + "/slow.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string feed = Feed(Item("https://example.org/f1", "Quantum fifo"));
+    SlowFifoWriter writer(fifo, feed.substr(0, 40), feed.substr(40));
+    // The pass runs inside an event handler; a timer's events come through
+    // only while that handler lets the event loop run. The writer holds the
+    // feed's second half back until they do.
+    wxTimer poke;
+    poke.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (frame->busy && writer.HalfWritten()) writer.Go();
+    });
+    poke.Start(20);
+    Start("file://" + fifo + "|fifo\n");
+    ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!"), 90000));
+    poke.Stop();
+    EXPECT_FALSE(writer.TimedOut()) << "the windows were held while the FIFO was read";
+    ASSERT_EQ(frame->archive.GetCount(), 1);
+    EXPECT_EQ(frame->archive[0].title, "(fifo) Quantum fifo");
+}
+
+TEST_F(UpdateCycle, LocalFilesThatCannotBeReadSayWhy) {
+    const std::string folder = workDir + "/folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteFile(workDir + "/c.xml", ReadFile(root + "/c.xml"));
+    Start("file://" + folder + "/missing.xml|missing\nfile://" + folder +
+          "|folder\nfile:///dev/zero|zero\nfile://" + workDir + "/c.xml|c\n");
+    ASSERT_TRUE(WaitForLog(wxT("Finished. 3 feeds failed: ")));
+    EXPECT_TRUE(LogHas(wxT("3 feeds failed: missing (the file could not be read: there is no "
+                           "such file), folder (the file could not be read: it is a folder, not "
+                           "a file), zero (the document is larger than 32 MiB). Retry in 30 "
+                           "seconds...")));
+    EXPECT_TRUE(LogHas(wxT("Could not read missing (file://") + wxString(folder) +
+                       wxT("/missing.xml): there is no such file.")));
+    EXPECT_TRUE(LogHas(wxT("Could not read folder (file://") + wxString(folder) +
+                       wxT("): it is a folder, not a file.")));
+    EXPECT_TRUE(LogHas(wxT("Stopped downloading file:///dev/zero: it is larger than 32 MiB.")));
+    ASSERT_EQ(frame->archive.GetCount(), 1);
+    EXPECT_EQ(frame->archive[0].title, "(c) Quantum c1");
 }
 
 }  // namespace
