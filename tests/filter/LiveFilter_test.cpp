@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "FilterExpression.h"
@@ -54,9 +53,9 @@ public:
     explicit RandomChanges(unsigned seed) : random(seed) {}
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
-    // A view of the word itself: a new record views what it is given.
+    // The words live as long as the program: an Article may view them.
     template <size_t N>
-    std::string_view Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
+    const char* Pick(const char* const (&words)[N]) { return words[Below(static_cast<int>(N))]; }
 
     Article NewArticle() {
         static const char* const titles[] = {"(prl) Quantum dots", "(prb) Spin waves in magnets",
