@@ -139,7 +139,7 @@ void PairTimer::RecordOperation(double seconds) {
 double Now(Clock clock) {
     if (clock == Clock::Wall) return Seconds(std::chrono::steady_clock::now().time_since_epoch());
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock == Clock::ThreadCpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 

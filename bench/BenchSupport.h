@@ -72,8 +72,10 @@ std::string RunChildProcess(const std::string& name, const std::vector<std::stri
 
 // What a PairTimer reads. Wall time is what the user waits for and the only
 // clock that sees I/O; the thread's CPU time leaves out the time other work
-// on a shared machine takes, and suits code that only computes.
-enum class Clock { Wall, ThreadCpu };
+// on a shared machine takes, and suits code that only computes; the
+// process's CPU time does the same for code that computes on several
+// threads, and counts them all.
+enum class Clock { Wall, ThreadCpu, ProcessCpu };
 double Now(Clock clock);
 
 // Times an operation and its baseline once per iteration, alternating which

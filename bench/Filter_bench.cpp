@@ -8,7 +8,8 @@
 //
 // Rows: FilterAndPage (the default settings, include "quantum|magnet+spin",
 // reject "updated", filtered anew as after a change of the settings),
-// NewSearch (a new include expression typed into an up-to-date filter),
+// NewSearch (a new include expression typed into an up-to-date filter, by
+// the CPU time of all threads) and NewSearchWall (the same by the clock),
 // Refine (a term added to a search of 10,000 rows, against the baseline's
 // full search for the same expression), and
 // the clicks on the page with 1,000 rows shown out of 1,000,000 articles
@@ -135,7 +136,8 @@ void FilterAndPage(benchmark::State& state) {
     const ArticleList& archive = bench::LoadedArchive(state.range(0));
     const FilterSettings settings = Defaults();
     const PlainExpression include{{"quantum"}, {"magnet", "spin"}}, reject{{"updated"}};
-    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    // The filter may share a large archive out between threads: all count.
+    bench::PairTimer timer(state, bench::Clock::ProcessCpu);
     size_t plainMatches = 0;
     // Kept between runs, as the frame and the window keep them.
     LiveFilter live(archive);
@@ -166,7 +168,9 @@ void FilterAndPage(benchmark::State& state) {
 
 // A name and places typed as a new search, two in turn so that each run
 // really searches anew. Their letters fold the same in ASCII and in full.
-void NewSearch(benchmark::State& state) {
+// Timed by the CPU time of all threads, what the search costs, or by the
+// wall clock, what the user waits for when the filter uses both cores.
+void TimeNewSearch(benchmark::State& state, bench::Clock clock, double target) {
     const ArticleList& archive = bench::LoadedArchive(state.range(0));
     const char* const typed[2] = {"Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard",
                                   "Poincar\xC3\xA9+N\xC3\xA9" "el+S\xC3\xB8ren"};
@@ -175,7 +179,7 @@ void NewSearch(benchmark::State& state) {
         {{"poincar\xC3\xA9", "n\xC3\xA9" "el", "s\xC3\xB8ren"}}};
     LiveFilter live(archive);
     live.Update(Defaults());
-    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    bench::PairTimer timer(state, clock);
     std::string markup;
     wxString text;
     size_t pageLength = 0;
@@ -200,8 +204,11 @@ void NewSearch(benchmark::State& state) {
         state.counters["rows"] = live.GetCount();
         turn = 1 - turn;
     }
-    timer.Report(1.5);
+    timer.Report(target);
 }
+
+void NewSearch(benchmark::State& state) { TimeNewSearch(state, bench::Clock::ProcessCpu, 1.5); }
+void NewSearchWall(benchmark::State& state) { TimeNewSearch(state, bench::Clock::Wall, 0); }
 
 // A search of about 10,000 rows made narrower by one more term: the rows are
 // filtered, not the archive. The baseline is the floor of a new search for
@@ -334,6 +341,7 @@ void FocusUnchanged(benchmark::State& state) { ClickAgainstSmallArchive(state, C
 const bool registered = [] {
     bench::RegisterPerSize("FilterAndPage", FilterAndPage);
     bench::RegisterPerSize("NewSearch", NewSearch, {1000000}, 4);
+    bench::RegisterPerSize("NewSearchWall", NewSearchWall, {1000000}, 4);
     bench::RegisterPerSize("Refine", Refine, {1000000}, 4);
     bench::RegisterPerSize("DisableClick", DisableClick, {1000000}, 15);
     bench::RegisterPerSize("UndoClick", UndoClick, {1000000}, 15);

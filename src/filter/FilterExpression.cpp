@@ -78,8 +78,9 @@ bool FoldsInto(const FilterExpression::Term& term, char32_t cp) {
     return std::find(term.wide.begin(), term.wide.end(), folded) != term.wide.end();
 }
 
+// Whether the character at text[at], a lead byte, folds into one of the
+// term's characters.
 bool FoldsIntoTerm(const FilterExpression::Term& term, std::string_view text, size_t at) {
-    if (!term.leads[static_cast<unsigned char>(text[at])]) return false;
     char32_t cp = 0;
     if (DecodeUtf8(text, at, cp) == 0) return false;  // copied as it is
     if (cp < 0x10000) return (term.foldsInto[cp >> 6] >> (cp & 63)) & 1;
@@ -93,76 +94,159 @@ bool EqualAt(const char* at, const FilterExpression::Term& term) {
     return true;
 }
 
+__m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+__m128i Lanes(const std::array<unsigned char, 16>& bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+}
+
+// Whether a character that starts at one of the sixteen bytes at text[at]
+// that positions names (bits) folds into the term. With few lead bytes in
+// the term, the sixteen bytes are compared with them at once and the bytes
+// after them with their ranges; otherwise each lead byte and the one after
+// it are looked up. Only the characters that pass are decoded.
+inline bool BlockFoldsIntoTerm(const FilterExpression::Term& term, std::string_view text, size_t at,
+                               unsigned positions) {
+    const char* const s = text.data();
+    const __m128i a = Load(s + at);
+    unsigned maybe = 0;
+    if (term.fewLeads <= term.leadLanes.size()) {
+        // After the text's last byte comes no byte at all: a zero there.
+        const __m128i next = at + 16 < text.size() ? Load(s + at + 1) : _mm_srli_si128(a, 1);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i hits = _mm_cmpeq_epi8(_mm_and_si128(a, _mm_set1_epi8(static_cast<char>(0xF8))),
+                                      _mm_set1_epi8(static_cast<char>(0xF0)));
+        auto lane = [&](size_t k) {
+            // low <= next <= high, unsigned: both saturated differences are 0.
+            const __m128i inRange = _mm_cmpeq_epi8(
+                _mm_or_si128(_mm_subs_epu8(next, Lanes(term.highLanes[k])),
+                             _mm_subs_epu8(Lanes(term.lowLanes[k]), next)),
+                zero);
+            hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(a, Lanes(term.leadLanes[k])), inRange));
+        };
+        // As many lanes as the term has lead bytes, without a loop.
+        switch (term.fewLeads) {
+            case 4: lane(3); [[fallthrough]];
+            case 3: lane(2); [[fallthrough]];
+            case 2: lane(1); [[fallthrough]];
+            case 1: lane(0); [[fallthrough]];
+            default: break;
+        }
+        maybe = positions & static_cast<unsigned>(_mm_movemask_epi8(hits));
+    } else {
+        // Signed, the bytes 0xC0 to 0xFF are above -65 and 0x80 to 0xBF are not.
+        const unsigned leads = positions & static_cast<unsigned>(_mm_movemask_epi8(a)) &
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(a, _mm_set1_epi8(-65))));
+        const size_t last = text.size() - 1;
+        for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(rest));
+            const size_t p = at + bit;
+            const auto lead = static_cast<unsigned char>(s[p]);
+            const auto second = static_cast<unsigned char>(s[std::min(p + 1, last)]);
+            maybe |= static_cast<unsigned>((term.mayFold[lead] >> (second & 63)) & 1) << bit;
+        }
+    }
+    for (; maybe != 0; maybe &= maybe - 1)
+        if (FoldsIntoTerm(term, text, at + static_cast<unsigned>(__builtin_ctz(maybe)))) return true;
+    return false;
+}
+
+// Whether a four-byte character of text, sixteen bytes long or more, folds
+// into the term.
+bool FourByteFoldsIntoTerm(const FilterExpression::Term& term, std::string_view text) {
+    const char* const s = text.data();
+    const size_t n = text.size();
+    const __m128i lowest = _mm_set1_epi8(static_cast<char>(0xF0));
+    for (size_t at = 0; at < n; at += 16) {
+        const size_t block = std::min(at, n - 16);
+        const __m128i a = Load(s + block);
+        unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(a, lowest), a)));
+        for (leads = leads >> (at - block) << (at - block); leads != 0; leads &= leads - 1)
+            if (FoldsIntoTerm(term, text, block + static_cast<unsigned>(__builtin_ctz(leads)))) return true;
+    }
+    return false;
+}
+
+// Searches text, sixteen bytes long or more, as SearchInPlace does. Where no
+// character below U+10000 folds into the term (the term is ASCII without
+// "i" and "k", say), only the highest byte of the text is kept on the way:
+// four-byte characters are looked at only in a text that has one. Otherwise
+// the blocks of sixteen bytes that hold non-ASCII bytes are noted, a bit
+// each, and looked at once the term was not found: a branch on them in the
+// search itself went the wrong way so often that it cost more than the
+// search.
+template <bool kFourByteOnly>
+Found SearchBlocks(std::string_view text, const FilterExpression::Term& term) {
+    const char* const s = text.data();
+    const size_t n = text.size();
+    const size_t m = term.folded.size();
+    const __m128i first = _mm_set1_epi8(term.folded[0]);
+    const __m128i last = _mm_set1_epi8(term.folded[m - 1]);
+    const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
+    const __m128i lastBits = _mm_set1_epi8(term.caseBits[m - 1]);
+    auto candidatesAt = [&](size_t at) {
+        const __m128i a = Load(s + at);
+        const __m128i b = Load(s + at + m - 1);
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
+                                            _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), last))));
+    };
+    auto foundIn = [&](size_t at, unsigned candidates) {
+        for (; candidates != 0; candidates &= candidates - 1)
+            if (EqualAt(s + at + static_cast<unsigned>(__builtin_ctz(candidates)), term)) return true;
+        return false;
+    };
+    __m128i top = _mm_setzero_si128();
+    bool foldFirst = false;
+    size_t i = 0;
+    const size_t end = n - m - 15;  // the last block that fits
+    while (i <= end) {
+        const size_t from = i;
+        uint64_t marked = 0;
+        for (unsigned k = 0; k < 64 && i <= end; ++k, i += 16) {
+            const unsigned candidates = candidatesAt(i);
+            if (candidates != 0 && foundIn(i, candidates)) return Found::Yes;
+            if (kFourByteOnly) top = _mm_max_epu8(top, Load(s + i));
+            else marked |= static_cast<uint64_t>(_mm_movemask_epi8(Load(s + i)) != 0) << k;
+        }
+        for (; marked != 0 && !foldFirst; marked &= marked - 1)
+            foldFirst = BlockFoldsIntoTerm(term, text, from + 16 * static_cast<size_t>(__builtin_ctzll(marked)), 0xFFFF);
+    }
+    // The positions left start in one more block that ends at the text's end.
+    if (i < n - m + 1 && foundIn(end, candidatesAt(end) >> (i - end) << (i - end))) return Found::Yes;
+    if (foldFirst) return Found::FoldFirst;
+    // The bytes from i on, in blocks of which the last ends at the text's end.
+    for (size_t at = i; at < n; at += 16) {
+        const size_t block = std::min(at, n - 16);
+        if (kFourByteOnly) top = _mm_max_epu8(top, Load(s + block));
+        else if (BlockFoldsIntoTerm(term, text, block, 0xFFFFu >> (at - block) << (at - block)))
+            return Found::FoldFirst;
+    }
+    const __m128i lowest = _mm_set1_epi8(static_cast<char>(0xF0));
+    if (kFourByteOnly && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, lowest), top)) != 0 &&
+        FourByteFoldsIntoTerm(term, text))
+        return Found::FoldFirst;
+    return Found::No;
+}
+
 // Searches text as it is for term: Yes and No are final; FoldFirst means
 // the text holds a character that folds into one of the term's, and a match
 // may need it. Sixteen positions at a time: a position is a candidate when
 // its byte and the byte m - 1 further on equal the term's first and last
-// bytes, compared without case; the bytes of the first of the two loads
-// that are not ASCII are where a character could fold into the term.
+// bytes, compared without case.
 Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
     const char* const s = text.data();
     const size_t n = text.size();
     const size_t m = term.folded.size();
-    bool foldFirst = false;
-    auto nonAscii = [&](size_t at) {
-        // Continuation bytes belong to a character decoded at its lead byte.
-        const unsigned char c = static_cast<unsigned char>(s[at]);
-        if (c >= 0xC0 && !foldFirst && FoldsIntoTerm(term, text, at)) foldFirst = true;
-    };
-    size_t i = 0;
-    if (n >= m + 15) {
-        const __m128i first = _mm_set1_epi8(term.folded[0]);
-        const __m128i last = _mm_set1_epi8(term.folded[m - 1]);
-        const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
-        const __m128i lastBits = _mm_set1_epi8(term.caseBits[m - 1]);
-        // Where a character that may fold into the term can start: its lead
-        // bytes, and every lead byte of four.
-        const __m128i fourByteMask = _mm_set1_epi8(static_cast<char>(0xF8));
-        const __m128i fourByteLead = _mm_set1_epi8(static_cast<char>(0xF0));
-        __m128i fewLeads[4], fewLow[4], fewHigh[4];
-        for (size_t k = 0; k < 4; ++k) {
-            fewLeads[k] = _mm_set1_epi8(static_cast<char>(term.fewLeads[k]));
-            fewLow[k] = _mm_set1_epi8(static_cast<char>(term.fewLow[k]));
-            fewHigh[k] = _mm_set1_epi8(static_cast<char>(term.fewHigh[k]));
-        }
-        const __m128i zero = _mm_setzero_si128();
-        // The second bytes are read one further on: at least two bytes of reach.
-        const size_t reach = std::max<size_t>(m, 2);
-        for (; i + reach + 15 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
-            const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
-                                             _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), last));
-            unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(eq));
-            while (candidates != 0) {
-                const unsigned bit = static_cast<unsigned>(__builtin_ctz(candidates));
-                if (EqualAt(s + i + bit, term)) return Found::Yes;
-                candidates &= candidates - 1;
-            }
-            unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a));
-            if (high != 0 && term.hasFewLeads) {
-                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-                __m128i leads = _mm_cmpeq_epi8(_mm_and_si128(a, fourByteMask), fourByteLead);
-                for (size_t k = 0; k < 4; ++k) {
-                    // low <= next <= high, unsigned: both saturated differences are 0.
-                    const __m128i inRange = _mm_cmpeq_epi8(
-                        _mm_or_si128(_mm_subs_epu8(next, fewHigh[k]), _mm_subs_epu8(fewLow[k], next)),
-                        zero);
-                    leads = _mm_or_si128(leads, _mm_and_si128(_mm_cmpeq_epi8(a, fewLeads[k]), inRange));
-                }
-                high = static_cast<unsigned>(_mm_movemask_epi8(leads));
-            }
-            while (high != 0 && !foldFirst) {
-                nonAscii(i + static_cast<unsigned>(__builtin_ctz(high)));
-                high &= high - 1;
-            }
-        }
+    if (n < m + 15) {
+        for (size_t at = 0; at + m <= n; ++at)
+            if (EqualAt(s + at, term)) return Found::Yes;
+        for (size_t at = 0; at < n; ++at)
+            if (term.mayFold[static_cast<unsigned char>(s[at])] != 0 && FoldsIntoTerm(term, text, at))
+                return Found::FoldFirst;
+        return Found::No;
     }
-    for (size_t at = i; at + m <= n; ++at)
-        if (EqualAt(s + at, term)) return Found::Yes;
-    for (size_t at = i; at < n && !foldFirst; ++at)
-        if (static_cast<unsigned char>(s[at]) >= 0x80) nonAscii(at);
-    return foldFirst ? Found::FoldFirst : Found::No;
+    return term.fewLeads == 0 ? SearchBlocks<true>(text, term) : SearchBlocks<false>(text, term);
 }
 
 bool Contains(std::string_view text, const FilterExpression::Term& term) {
@@ -174,6 +258,22 @@ bool Contains(std::string_view text, const FilterExpression::Term& term) {
     folded.clear();
     AppendFolded(folded, text);
     return memmem(folded.data(), folded.size(), term.folded.data(), term.folded.size()) != nullptr;
+}
+
+// The non-ASCII characters below 64Ki that folding changes, as pairs of
+// what they fold into and themselves, in that order: a term's characters
+// look up what folds into them.
+const std::vector<std::pair<char32_t, char32_t>>& FoldedFrom() {
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> p;
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+            const char32_t folded = FoldCodePoint(cp);
+            if (folded != cp) p.emplace_back(folded, cp);
+        }
+        std::sort(p.begin(), p.end());
+        return p;
+    }();
+    return pairs;
 }
 
 FilterExpression::Term MakeTerm(std::string_view folded) {
@@ -198,34 +298,35 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
     }
     if (!term.inPlace) return term;
     term.foldsInto.assign(0x10000 / 64, 0);
-    std::array<unsigned char, 256> low, high{};
-    low.fill(0xFF);
-    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-        if (!FoldsInto(term, cp)) continue;
+    const auto& from = FoldedFrom();
+    std::vector<char32_t> sources;
+    for (size_t i = 0; i < folded.size();) {
+        char32_t into = 0;
+        i += DecodeUtf8(folded, i, into);
+        const auto first = std::lower_bound(from.begin(), from.end(), std::make_pair(into, char32_t{0}));
+        for (auto f = first; f != from.end() && f->first == into; ++f) sources.push_back(f->second);
+    }
+    for (char32_t cp : sources) {
         term.foldsInto[cp >> 6] |= uint64_t{1} << (cp & 63);
         const unsigned lead = cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12);
-        const auto second = static_cast<unsigned char>(0x80 | ((cp < 0x800 ? cp : cp >> 6) & 0x3F));
-        term.leads[lead] = true;
-        low[lead] = std::min(low[lead], second);
-        high[lead] = std::max(high[lead], second);
+        const unsigned second = (cp < 0x800 ? cp : cp >> 6) & 0x3F;
+        term.mayFold[lead] |= uint64_t{1} << second;
     }
     // Characters beyond are rare: their lead bytes always get the full look.
-    for (unsigned lead = 0xF0; lead < 0xF5; ++lead) term.leads[lead] = true;
-    size_t few = 0;
+    for (unsigned lead = 0xF0; lead < 0xF5; ++lead) term.mayFold[lead] = ~uint64_t{0};
+    term.fewLeads = 0;
     for (unsigned lead = 0xC0; lead < 0xF0; ++lead) {
-        if (!term.leads[lead]) continue;
-        if (few == term.fewLeads.size()) return term;
-        term.fewLow[few] = low[lead];
-        term.fewHigh[few] = high[lead];
-        term.fewLeads[few++] = static_cast<unsigned char>(lead);
+        const uint64_t seconds = term.mayFold[lead];
+        if (seconds == 0) continue;
+        if (term.fewLeads == term.leadLanes.size()) {
+            term.fewLeads = term.leadLanes.size() + 1;
+            break;
+        }
+        term.leadLanes[term.fewLeads].fill(static_cast<unsigned char>(lead));
+        term.lowLanes[term.fewLeads].fill(static_cast<unsigned char>(0x80 | __builtin_ctzll(seconds)));
+        term.highLanes[term.fewLeads].fill(static_cast<unsigned char>(0x80 | (63 - __builtin_clzll(seconds))));
+        ++term.fewLeads;
     }
-    // With no lead byte at all, 0xF0 stands in: its bytes are looked at anyway.
-    for (size_t k = few; k < term.fewLeads.size(); ++k) {
-        term.fewLeads[k] = few == 0 ? 0xF0 : term.fewLeads[0];
-        term.fewLow[k] = few == 0 ? 0x80 : term.fewLow[0];
-        term.fewHigh[k] = few == 0 ? 0xBF : term.fewHigh[0];
-    }
-    term.hasFewLeads = true;
     return term;
 }
 

@@ -54,18 +54,20 @@ public:
         uint64_t ascii[2] = {0, 0};
         std::vector<char32_t> wide;
         // The same question answered ahead for the first 64Ki code points
-        // (bits), and the lead bytes of the characters it may concern, so
-        // that most characters of a text are passed over at one look.
+        // (bits), and per lead byte the low six bits of the second bytes
+        // that may follow it in such a character (bits; all for the lead
+        // bytes of four-byte characters), so that most characters of a text
+        // are passed over at one look.
         std::vector<uint64_t> foldsInto;
-        std::array<bool, 256> leads{};
-        // Up to four of those lead bytes below 0xF0, repeated to fill, with
-        // the range of the second bytes that follow them in those
-        // characters, for comparing sixteen bytes at once; none when there
-        // are more.
-        std::array<unsigned char, 4> fewLeads{};
-        std::array<unsigned char, 4> fewLow{};
-        std::array<unsigned char, 4> fewHigh{};
-        bool hasFewLeads = false;
+        std::array<uint64_t, 256> mayFold{};
+        // The lead bytes below 0xF0 of such characters when there are at
+        // most four (fewLeads of them, otherwise more than four), with the
+        // range of the second bytes that follow each, sixteen of each for
+        // comparing sixteen bytes at once.
+        size_t fewLeads = 0;
+        std::array<std::array<unsigned char, 16>, 4> leadLanes{};
+        std::array<std::array<unsigned char, 16>, 4> lowLanes{};
+        std::array<std::array<unsigned char, 16>, 4> highLanes{};
     };
 
 private:

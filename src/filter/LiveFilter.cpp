@@ -2,6 +2,58 @@
 #include "LiveFilter.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Appends the positions in [first, last) of the articles matcher shows to
+// out, in archive order. A long run is cut in two and the second half
+// filtered on a thread of its own at the same time: the matcher and the
+// archive are only read. Below this many records a thread costs more than
+// it saves.
+constexpr int kSplitAt = 20000;
+
+void AppendShown(const ArticleList& archive, const ArticleMatcher& matcher, int first, int last,
+                 std::vector<int>& out) {
+    auto filter = [&](int from, int to, std::vector<int>& into) {
+        for (int i = from; i < to; ++i)
+            if (matcher.Shows(archive[i])) into.push_back(i);
+    };
+    if (last - first < kSplitAt || std::thread::hardware_concurrency() < 2) {
+        filter(first, last, out);
+        return;
+    }
+    const int middle = first + (last - first) / 2;
+    std::vector<int> second;
+    std::exception_ptr failed;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                filter(middle, last, second);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+        filter(first, last, out);
+        return;
+    }
+    try {
+        filter(first, middle, out);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failed) std::rethrow_exception(failed);
+    out.insert(out.end(), second.begin(), second.end());
+}
+
+}  // namespace
 
 LiveFilter::LiveFilter(const ArticleList& archive_) : archive(archive_) {}
 
@@ -49,8 +101,7 @@ bool LiveFilter::Appended() {
     if (!matcher) return false;
     const int count = archive.GetCount();
     const size_t before = positions.size();
-    for (int i = known; i < count; ++i)
-        if (matcher->Shows(archive[i])) positions.push_back(i);
+    AppendShown(archive, *matcher, known, count, positions);
     known = count;
     if (positions.size() == before) return false;
     ++generation;

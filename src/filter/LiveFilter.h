@@ -32,7 +32,9 @@ public:
     // the records appended since are filtered. Returns whether the rows may
     // have changed.
     bool Update(const FilterSettings& settings);
-    // Filters the whole archive again.
+    // Filters the whole archive again. Many records are filtered in two
+    // halves at once, the second on a thread of its own; the matcher and
+    // the archive are only read meanwhile, and the rows are the same.
     void Refilter(const FilterSettings& settings);
     // The archive changed in a way the calls below do not describe.
     void Invalidate() { stale = true; }

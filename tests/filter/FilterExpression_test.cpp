@@ -197,10 +197,11 @@ int ReferenceCount(std::string_view text, std::string_view expression) {
 
 // Pieces of text that fold in every way that matters: ASCII; Latin-1 with
 // capitals and ß; Greek with final sigma; letters whose small form is ASCII
-// (Kelvin sign, capital I with dot) and the dotless i; signs that fold into
-// other scripts' letters (Angstrom, Ohm); a fold that grows (U+023A to
-// U+2C65); four-byte letters; bytes that are not UTF-8; the separators.
-const char* const kPieces[] = {
+// (Kelvin sign, capital I with dot) and the dotless i and long s; signs that
+// fold into other scripts' letters (Angstrom, Ohm); a fold that grows
+// (U+023A to U+2C65); four-byte letters; bytes that are not UTF-8; the
+// separators.
+const char* const kPieces[] = {"\xC5\xBF",
     "a", "K", "k", "i", "I", "s", "S", "e", "n", "x", " ", "  ", "|", "+", "\t",
     "\xC3\xA9", "\xC3\x89", "\xC3\xB6", "\xC3\x96", "\xC3\x9F", "\xC3\xBF", "\xC5\xB8", "\xC3\xA5",
     "\xC3\x85", "\xCE\xA3", "\xCF\x83", "\xCF\x82", "\xCE\xA9", "\xCF\x89", "\xCE\x9A", "\xCE\xBA",
@@ -260,6 +261,69 @@ TEST(SearchWithoutFolding, AnswersAsFoldingEverythingFirstDoesForRandomUnicodeTe
         std::vector<std::string_view> views(fields.begin(), fields.end());
         ASSERT_EQ(parsed.Matches(views.data(), views.size()), expected > 0)
             << "expression \"" << expression << "\" against the fields of \"" << text << "\"";
+    }
+}
+
+TEST(SearchWithoutFolding, AnswersAsFoldingEverythingFirstDoesForLongMostlyAsciiText) {
+    // Texts of up to a few thousand bytes, words of ASCII with other
+    // characters between, searched for ASCII words and for pieces cut from
+    // the text: the characters that fold into a term fall anywhere among
+    // many blocks of sixteen bytes, at the ends of the text too.
+    const char* const kWords[] = {"kelvin", "istanbul", "sun", "ski", "is", "k", "s", "x ", "  "};
+    RandomText random(1217);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = "|";
+        const size_t length = random.Below(3000);
+        while (text.size() < length) {
+            if (random.Below(6) == 0) text += kPieces[random.Below(std::size(kPieces))];
+            else text += kWords[random.Below(std::size(kWords))];
+        }
+        for (size_t i = 1; i < text.size(); ++i)
+            if (text[i] == '|') text[i] = ' ';
+        std::string expression;
+        if (random.Below(2) == 0) {
+            expression = kWords[random.Below(std::size(kWords) - 2)];
+        } else {
+            const size_t from = random.Below(text.size());
+            expression = text.substr(from, 1 + random.Below(12));
+            if (random.Below(2) == 0) expression = ReferenceFold(expression);
+        }
+        const int expected = ReferenceCount(text, expression);
+        ASSERT_EQ(FilterExpression(expression).Count(text), expected)
+            << "expression \"" << expression << "\" against \"" << text << "\"";
+    }
+}
+
+TEST(SearchWithoutFolding, FindsACharacterThatFoldsIntoTheTermAtEveryPlaceOfALongText) {
+    // Each term is put, in letters that fold into it, at every place of a
+    // text of over a thousand bytes with other non-ASCII letters about: a
+    // letter below U+10000 and one above; the last term has more lead bytes
+    // among such letters than are compared sixteen at a time.
+    struct Placed {
+        const char* term;
+        const char* written;
+    };
+    const Placed placed[] = {
+        {"kelvin", "\xE2\x84\xAA" "elvin"},
+        {"istanbul", "\xC4\xB0stanbul"},
+        {"sch\xC3\xB6n", "SCH\xC3\x96N"},
+        {"q\xF0\x90\x90\xA8z", "Q\xF0\x90\x90\x80Z"},
+        {"\xC3\xA4\xCE\xB2\xD0\xB6\xC5\x91\xD5\xAF", "\xC3\x84\xCE\x92\xD0\x96\xC5\x90\xD4\xBF"},
+    };
+    std::string filler;
+    while (filler.size() < 1200) filler += "ab \xC3\xBC\xCE\xB1 \xC3\x9C c\xE2\x82\x83 ";
+    for (const Placed& p : placed) {
+        const FilterExpression parsed(p.term);
+        const std::string written(p.written);
+        for (size_t at = 0; at <= filler.size(); ++at) {
+            // Cut where a character starts: the filler is whole characters.
+            if (at < filler.size() && (static_cast<unsigned char>(filler[at]) & 0xC0) == 0x80) continue;
+            const std::string text = filler.substr(0, at) + written + filler.substr(at);
+            ASSERT_EQ(parsed.Count(text), 1) << p.term << " written at " << at;
+            // One letter short, it is found nowhere.
+            const std::string cut = filler.substr(0, at) + written.substr(1) + filler.substr(at);
+            ASSERT_EQ(parsed.Count(cut), 0) << p.term << " cut at " << at;
+        }
     }
 }
 

@@ -178,6 +178,41 @@ FilterSettings Include(std::string include) {
     return s;
 }
 
+// The positions of the articles matcher shows, one at a time.
+std::vector<int> ShownOneByOne(const ArticleList& archive, const ArticleMatcher& matcher) {
+    std::vector<int> shown;
+    for (int i = 0; i < archive.GetCount(); ++i)
+        if (matcher.Shows(archive[i])) shown.push_back(i);
+    return shown;
+}
+
+TEST(LiveFilter, AFilterOfManyRecordsGivesEveryShownPositionOnceInArchiveOrder) {
+    // Enough records for the filter to share them out between threads, then
+    // enough appended at once for the same again; with a reject expression.
+    for (const char* include : {"quantum", "spin+magnet|\xC3\xBC" "ber", "a", "nothing"}) {
+        SCOPED_TRACE(include);
+        RandomChanges random(11);
+        ArticleList archive;
+        auto append = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const Article a = random.NewArticle();
+                archive.Append(a.link, a.title, a.description, a.creator, a.state);
+            }
+        };
+        FilterSettings settings;
+        settings.include = include;
+        settings.reject = "updated";
+        const ArticleMatcher matcher(settings);
+        append(50001);
+        LiveFilter live(archive);
+        live.Update(settings);
+        EXPECT_EQ(Positions(live), ShownOneByOne(archive, matcher));
+        append(30000);
+        live.Update(settings);
+        EXPECT_EQ(Positions(live), ShownOneByOne(archive, matcher));
+    }
+}
+
 TEST(LiveFilter, UpdateWithTheSameSettingsAndNoChangeKeepsTheGeneration) {
     ArticleList archive = Archive({"quantum", "plain", "quantum"});
     LiveFilter live(archive);
