@@ -36,6 +36,7 @@ def type_into_search(window, text, env=None):
 
 
 def disable_first_row(s):
+    """Disables the first of the page's two rows; returns the page's window."""
     click_tray(1)
     page = wait_for(lambda: visible_window("Filtered Article List"), "a left click shows the page")
     shot = os.path.join(s.work, "shot.png")
@@ -49,6 +50,7 @@ def disable_first_row(s):
     rows = wait_for(lambda: len(crosses()) == 2 and crosses(), "the page shows both articles")
     click(*rows[0])
     wait_for(lambda: len(crosses()) == 1, "the disabled article leaves the page")
+    return page
 
 
 def quit_signal(binary, number):
@@ -126,8 +128,7 @@ def signal_while_a_dialog_waits(binary):
         write(s.path("master.txt"), ARCHIVE)
         app = s.start(env=without_link_programs(s))
         wait_for(lambda: tray_icons(), "the icon is in the tray")
-        disable_first_row(s)
-        page = visible_window("Filtered Article List")
+        page = disable_first_row(s)
         before = set(windows_of(app.pid))
         click(*email_link_of_the_first_row(s, page))
         click_tray(3)
