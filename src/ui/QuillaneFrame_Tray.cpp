@@ -49,6 +49,7 @@ void QuillaneFrame::TrayHostChanged() {
         if (windowUse->Untouched(window)) window->Show(false);
         windowUse->Forget(window);
     }
+    if (!articleWindow->IsShown()) LeavePage();
 }
 
 void QuillaneFrame::TrayRequested(TrayRequest request) {
@@ -80,6 +81,9 @@ void QuillaneFrame::TrayRequested(TrayRequest request) {
                     wxT("' was removed."));
             break;
         }
+        case TrayRequest::NotifyOnNewMatches:
+            SetNotifyOnNewMatches(!NotifiesOnNewMatches());
+            break;
         case TrayRequest::Quit:
             Quit();
             break;
