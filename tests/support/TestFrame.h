@@ -85,6 +85,7 @@ public:
     using QuillaneFrame::LoadFeeds;
     using QuillaneFrame::LoadWhatIsNew;
     using QuillaneFrame::MergeFetchedItems;
+    using QuillaneFrame::NotifiesOnNewMatches;
     using QuillaneFrame::FinishPass;
     using QuillaneFrame::RecursivelyLoopOverNodes;
     using QuillaneFrame::SaveArchive;
