@@ -37,6 +37,9 @@ public:
     // had been seen since it was last put away: then the records it showed
     // are old from now on.
     bool PageLeft(int64_t now);
+    // The page goes before anyone could have read it (the program had shown
+    // it on its own): what it showed stays new.
+    void PageNotLookedAt() { seenUpTo = -1; }
     // count records were dropped from the archive's front.
     void Trimmed(int count);
 

@@ -44,12 +44,15 @@ void QuillaneFrame::TrayHostChanged() {
     }
     if (!noTray) return;
     noTray = false;
+    // A page that the program showed on its own and now puts away untouched
+    // (a panel that starts just after the program, at login) was not read:
+    // its rows stay new.
+    if (windowUse->Untouched(articleWindow)) newSince.PageNotLookedAt();
     // The icon reaches them now; those the user has used stay as they are.
     for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
         if (windowUse->Untouched(window)) window->Show(false);
         windowUse->Forget(window);
     }
-    if (!articleWindow->IsShown()) LeavePage();
 }
 
 void QuillaneFrame::TrayRequested(TrayRequest request) {

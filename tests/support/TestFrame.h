@@ -87,12 +87,15 @@ public:
     using QuillaneFrame::MergeFetchedItems;
     using QuillaneFrame::NotifiesOnNewMatches;
     using QuillaneFrame::FinishPass;
+    using QuillaneFrame::FirstNewRow;
     using QuillaneFrame::RecursivelyLoopOverNodes;
     using QuillaneFrame::SaveArchive;
     using QuillaneFrame::SaveConfiguration;
     using QuillaneFrame::ShowArticles;
     using QuillaneFrame::ShowFiltered;
     using QuillaneFrame::ShowTrayState;
+    using QuillaneFrame::ShowWindowsWithoutTray;
+    using QuillaneFrame::TrayHostChanged;
     using QuillaneFrame::Status;
     using QuillaneFrame::TrayRequested;
 };

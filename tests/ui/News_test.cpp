@@ -105,6 +105,14 @@ protected:
         });
         ASSERT_TRUE(PassEnded(before));
     }
+    // Two old rows, last looked at on Tuesday at 08:12; the start-up pass
+    // brings the items.
+    void StartAfterTheLastLook(const std::string& items) {
+        WriteUserFile("master.txt", kOld);
+        WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
+        Serve(items);
+        Start();
+    }
     void Restart() {
         QuitFrame();
         Start();
@@ -148,19 +156,15 @@ protected:
 };
 
 const std::string kNews = Item("https://n/1", "Quantum n1") + Item("https://n/2", "Quantum n2");
+// The page's rows once kNews arrived after the last look.
+const std::vector<wxString> kMarkedNews = {
+    "(old) Quantum old one [more] [email]", "(old) Quantum old two [more] [email]",
+    "New since Tue 08:12", "NEW (a) Quantum n1 [more] [email]",
+    "NEW (a) Quantum n2 [more] [email]"};
 
 TEST_F(News, RowsThatArrivedAreMarkedUntilThePageIsClosedAfterItWasSeen) {
-    WriteUserFile("master.txt", kOld);
-    WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
-    Serve(kNews);
-    Start();
-    EXPECT_EQ(Rows(), (std::vector<wxString>{
-                          "(old) Quantum old one [more] [email]",
-                          "(old) Quantum old two [more] [email]",
-                          "New since Tue 08:12",
-                          "NEW (a) Quantum n1 [more] [email]",
-                          "NEW (a) Quantum n2 [more] [email]",
-                      }));
+    StartAfterTheLastLook(kNews);
+    EXPECT_EQ(Rows(), kMarkedNews);
     EXPECT_EQ(frame->trayTooltip, wxT("2 new of 4 matching articles"));
 
     LookAtThePage();
@@ -174,10 +178,7 @@ TEST_F(News, RowsThatArrivedAreMarkedUntilThePageIsClosedAfterItWasSeen) {
 }
 
 TEST_F(News, APageClosedBeforeItWasDrawnKeepsItsMarks) {
-    WriteUserFile("master.txt", kOld);
-    WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
-    Serve(kNews);
-    Start();
+    StartAfterTheLastLook(kNews);
     frame->ShowArticles();
     CloseThePage();  // before the event loop could draw it
     ASSERT_TRUE(Settle());
@@ -186,22 +187,30 @@ TEST_F(News, APageClosedBeforeItWasDrawnKeepsItsMarks) {
     EXPECT_EQ(ReadFile("User/lastlook.txt"), std::to_string(kLook) + "\nhttp://old/2\n");
 }
 
+TEST_F(News, APageTheProgramShowedAndPutAwayUntouchedKeepsItsMarks) {
+    StartAfterTheLastLook(kNews);
+    // No notification area yet (a panel that comes just after the program):
+    // both windows are shown, and the page is drawn.
+    const int before = paints;
+    frame->ShowWindowsWithoutTray();
+    ASSERT_TRUE(PumpUntil([&] { return paints > before; }));
+    // The panel comes: the untouched windows go away again.
+    frame->TrayHostChanged();
+    EXPECT_FALSE(frame->articleWindow->IsShown());
+    EXPECT_EQ(frame->trayTooltip, wxT("2 new of 4 matching articles"));
+    EXPECT_EQ(Rows(), kMarkedNews);
+    EXPECT_EQ(ReadFile("User/lastlook.txt"), std::to_string(kLook) + "\nhttp://old/2\n");
+    QuitFrame();
+    EXPECT_EQ(ReadFile("User/lastlook.txt"), std::to_string(kLook) + "\nhttp://old/2\n");
+}
+
 TEST_F(News, APassWhileThePageIsOpenAddsMarkedRowsThatCountAsSeenOnceDrawn) {
-    WriteUserFile("master.txt", kOld);
-    WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
-    Serve(Item("https://n/1", "Quantum n1"));
-    Start();
+    StartAfterTheLastLook(Item("https://n/1", "Quantum n1"));
     LookAtThePage();
     Serve(kNews);
     const int before = paints;
     Pass();
-    EXPECT_EQ(Rows(), (std::vector<wxString>{
-                          "(old) Quantum old one [more] [email]",
-                          "(old) Quantum old two [more] [email]",
-                          "New since Tue 08:12",
-                          "NEW (a) Quantum n1 [more] [email]",
-                          "NEW (a) Quantum n2 [more] [email]",
-                      }));
+    EXPECT_EQ(Rows(), kMarkedNews);
     EXPECT_EQ(frame->trayTooltip, wxT("2 new of 4 matching articles"));
     ASSERT_TRUE(PumpUntil([&] { return paints > before; })) << "the open page shows the pass";
 
@@ -217,10 +226,7 @@ TEST_F(News, APassWhileThePageIsOpenAddsMarkedRowsThatCountAsSeenOnceDrawn) {
 }
 
 TEST_F(News, TheBoundaryOutlivesARestartAndQuittingCountsAsPuttingThePageAway) {
-    WriteUserFile("master.txt", kOld);
-    WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
-    Serve(kNews);
-    Start();
+    StartAfterTheLastLook(kNews);
     Restart();  // the page was never seen
     EXPECT_EQ(frame->trayTooltip, wxT("2 new of 4 matching articles"));
     EXPECT_NE(Text().Find(wxT("New since Tue 08:12")), wxNOT_FOUND) << Text();
@@ -270,10 +276,7 @@ TEST_F(News, AMissingDamagedOrStaleFileMeansEverythingIsOldWithoutAWord) {
 }
 
 TEST_F(News, UndoAndRecallBringNoArticleBackAsNew) {
-    WriteUserFile("master.txt", kOld);
-    WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
-    Serve(Item("https://n/1", "Quantum n1"));
-    Start();
+    StartAfterTheLastLook(Item("https://n/1", "Quantum n1"));
     frame->DisableArticle("http://old/1");
     frame->UndoDisable();
     frame->DisableArticle("http://old/2");
@@ -290,9 +293,7 @@ TEST_F(News, UndoAndRecallBringNoArticleBackAsNew) {
 }
 
 TEST_F(News, OnlyAPassThatBringsANewMatchingArticleTellsOfIt) {
-    WriteUserFile("master.txt", kOld);
-    WriteUserFile("lastlook.txt", std::to_string(kLook) + "\nhttp://old/2\n");
-    Start();
+    StartAfterTheLastLook("");
     // The feed's title holds markup and an entity that the page shows as text.
     const std::string hostile =
         "&lt;b&gt;x&lt;/b&gt; &amp;amp; &lt;a href='http://127.0.0.1/evil'&gt; quantum";
