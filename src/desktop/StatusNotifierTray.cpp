@@ -201,6 +201,8 @@ StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener
 }
 
 StatusNotifierTray::~StatusNotifierTray() {
+    // The menu's handler reads the link, which goes now.
+    if (root) g_signal_handlers_disconnect_by_data(root, link.get());
     link.reset();
     Remove();
     if (objectId) g_dbus_connection_unregister_object(bus, objectId);

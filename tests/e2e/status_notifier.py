@@ -93,7 +93,7 @@ def run(binary, shots):
         if shots:
             click(cx, cy, 3)
             wait_for(lambda: (screenshot(shot), menu_open(shot))[1], "the menu opens")
-            subprocess.run(["convert", shot, "-crop", "240x180+0+0", "+repage",
+            subprocess.run(["convert", shot, "-crop", "240x210+0+0", "+repage",
                             os.path.join(shots, "panel-item.png")], check=True)
             sh("xdotool", "key", "Escape")
             wait_for(lambda: (screenshot(shot), not menu_open(shot))[1], "the menu closes")
