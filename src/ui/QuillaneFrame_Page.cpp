@@ -70,8 +70,9 @@ void QuillaneFrame::ShowFiltered() {
         ++pageChanges;
         shownPage = std::move(inputs);
     }
-    // Unchanged or not, the page shows the archive as it is now.
-    newSince.PageBuilt(archive.GetCount());
+    // Unchanged or not, the page shows the records the rows account for;
+    // a pass may have merged more that it shows only at its end.
+    newSince.PageBuilt(filtered.KnownRecords());
     Status();
 }
 

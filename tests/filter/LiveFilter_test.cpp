@@ -254,6 +254,21 @@ TEST(LiveFilter, RowsBeforeCountsTheRowsOfEarlierRecords) {
     for (const auto& [position, rows] : cases) EXPECT_EQ(live.RowsBefore(position), rows) << position;
 }
 
+TEST(LiveFilter, KnowsTheRecordsItsRowsAccountFor) {
+    ArticleList archive = Archive({"q", "x"});
+    LiveFilter live(archive);
+    EXPECT_EQ(live.KnownRecords(), 0);
+    live.Update(Include("q"));
+    EXPECT_EQ(live.KnownRecords(), 2);
+    archive.Append("l2", "q", "d", "c", "enabled");
+    EXPECT_EQ(live.KnownRecords(), 2) << "appended, not yet filtered";
+    live.Update(Include("q"));
+    EXPECT_EQ(live.KnownRecords(), 3);
+    archive.TrimOldArticles(2);
+    live.Trimmed(1);
+    EXPECT_EQ(live.KnownRecords(), 2);
+}
+
 TEST(LiveFilter, TrimmedDropsTheRowsThatFellOffAndShiftsTheRest) {
     ArticleList archive = Archive({"q", "x", "q", "q", "x"});
     LiveFilter live(archive);

@@ -225,6 +225,21 @@ TEST_F(News, APassWhileThePageIsOpenAddsMarkedRowsThatCountAsSeenOnceDrawn) {
     EXPECT_EQ(ReadFile("User/lastlook.txt"), std::to_string(kNow) + "\nhttps://n/2\n");
 }
 
+TEST_F(News, AnArticleMergedButNotYetOnTheDrawnPageStaysNew) {
+    StartAfterTheLastLook(Item("https://n/1", "Quantum n1"));
+    LookAtThePage();
+    // A pass merges a feed's item; the page gets it only when the pass ends.
+    // Meanwhile a row is disabled, and the page drawn without the new item.
+    frame->archive.Append("https://n/2", "(a) Quantum n2", "d", "c", "enabled");
+    const int before = paints;
+    frame->DisableArticle("http://old/1");
+    ASSERT_TRUE(PumpUntil([&] { return paints > before; }));
+    CloseThePage();
+    frame->FilterAndShow();
+    EXPECT_EQ(frame->trayTooltip, wxT("1 new of 3 matching articles"));
+    EXPECT_EQ(Rows().back(), wxT("NEW (a) Quantum n2 [more] [email]"));
+}
+
 TEST_F(News, TheBoundaryOutlivesARestartAndQuittingCountsAsPuttingThePageAway) {
     StartAfterTheLastLook(kNews);
     Restart();  // the page was never seen
