@@ -4,7 +4,10 @@
 // count (a ratio above 1 is growth faster than linear); for information.
 // Open, Disable and Scroll: what the user waits for with 10,000 and 100,000
 // matching rows, from the action to the repainted page, each held to 100 ms;
-// ShowPage: the page's own share of the first two.
+// ShowPage: the page's own share of the first two. PassNewMarks: the end of
+// an update pass that brings new matches, to the open page repainted with
+// them marked, with 1,000,000 archived articles and 10,000 and 100,000
+// matching rows, held to 100 ms.
 // Rows are saved to a file that the main benchmark program adds to its table.
 //
 // Usage (under an X server): quillane_window_bench --bench_rows_to=FILE
@@ -30,6 +33,7 @@
 #include <wx/textctrl.h>
 
 #include "ArchiveGenerator.h"
+#include "FeedItems.h"
 #include "FeedServer.h"
 #include "BenchSupport.h"
 #include "PageView.h"
@@ -314,6 +318,43 @@ void ClickRow(benchmark::State& state, bool undo, bool scale) {
         bench::ReportLimit(state, pick(clickMedians[total]), kResponseLimit, "s");
 }
 
+// The end of an update pass that brought 50 new matching articles, with the
+// page open at its end, where they arrive: from the last merge (as a feed's
+// items are merged) to the page repainted, through the pass's own end
+// (filter, page with the new marks, tray, notification), on 1,000,000
+// archived articles of which state.range(0) match. The new rows stay new,
+// as the page is not put away.
+void PassNewMarks(benchmark::State& state) {
+    constexpr int kNewItems = 50;
+    const int64_t rows = state.range(0);
+    FillArchiveMatching(1000000, rows);
+    frame->LoadWhatIsNew();  // no file here: every record is old
+    frame->ShowArticles();
+    Settle();
+    uint64_t next = 1000000;
+    std::vector<double> times;
+    for (auto _ : state) {
+        FeedItems found;
+        for (int i = 0; i < kNewItems; ++i) {
+            const bench::SyntheticArticle a = bench::MakeArticle(next++);
+            found.items.push_back({std::string(a.link), std::string(a.title) + " zebrafish",
+                                   std::string(a.description), std::string(a.creator), {}});
+        }
+        Page()->ScrollToRow(Page()->GetItemCount());
+        Settle();
+        frame->busy = 1;
+        if (frame->MergeFetchedItems(found) != kNewItems)
+            throw std::runtime_error("the items were not merged");
+        const double took = TimeToPaint([] { frame->FinishPass(false); });
+        const int marked = frame->filtered.GetCount() - frame->FirstNewRow();
+        if (marked != kNewItems * static_cast<int>(times.size() + 1))
+            throw std::runtime_error("the new rows are not marked new");
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    ReportLatency(state, times);
+}
+
 void ClickDisable(benchmark::State& state) { ClickRow(state, false, false); }
 void ClickUndo(benchmark::State& state) { ClickRow(state, true, false); }
 void ClickDisableScale(benchmark::State& state) { ClickRow(state, false, true); }
@@ -473,6 +514,10 @@ int main(int argc, char** argv) {
                 ->Arg(rows)->Iterations(iterations)->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    for (int64_t rows : {10000, 100000}) {
+        benchmark::RegisterBenchmark("PassNewMarks", PassNewMarks)
+            ->Arg(rows)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     for (int64_t total : {2000, 1000000}) {
         benchmark::RegisterBenchmark("Clicks", Clicks)

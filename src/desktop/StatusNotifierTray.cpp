@@ -64,12 +64,20 @@ GVariant* EmptyPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), 
 struct ItemLink {
     TrayListener* listener;
     DbusmenuMenuitem* startAtLogin;
+    DbusmenuMenuitem* notifyOnNewMatches;
 };
 
-void RefreshStartAtLogin(DbusmenuMenuitem* item) {
+void SetTick(DbusmenuMenuitem* item, bool on) {
     dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                       StartsAtLogin() ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                                       : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+                                       on ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                          : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+}
+
+// The check items as the settings stand; the autostart file may have been
+// added or removed by hand since the last look.
+void RefreshTicks(const ItemLink& link) {
+    SetTick(link.startAtLogin, StartsAtLogin());
+    SetTick(link.notifyOnNewMatches, link.listener->NotifiesOnNewMatches());
 }
 
 struct Deferred {
@@ -91,8 +99,9 @@ void Defer(const std::shared_ptr<ItemLink>& link, TrayRequest request) {
             // after Quit) only when woken; no window event may come to wake it.
             wxWakeUpIdle();
             if (auto link = deferred->link.lock())
-                if (deferred->request == TrayRequest::StartAtLogin)
-                    RefreshStartAtLogin(link->startAtLogin);
+                if (deferred->request == TrayRequest::StartAtLogin ||
+                    deferred->request == TrayRequest::NotifyOnNewMatches)
+                    RefreshTicks(*link);
             return G_SOURCE_REMOVE;
         },
         new Deferred{link, request}, [](gpointer data) { delete static_cast<Deferred*>(data); });
@@ -152,7 +161,7 @@ private:
 
 StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener& listener)
     : bus(connection),
-      link(std::make_shared<ItemLink>(ItemLink{&listener, nullptr})),
+      link(std::make_shared<ItemLink>(ItemLink{&listener, nullptr, nullptr})),
       busName("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1") {
     g_object_ref(bus);
     node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
@@ -192,6 +201,8 @@ StatusNotifierTray::StatusNotifierTray(GDBusConnection* connection, TrayListener
 }
 
 StatusNotifierTray::~StatusNotifierTray() {
+    // The menu's handler reads the link, which goes now.
+    if (root) g_signal_handlers_disconnect_by_data(root, link.get());
     link.reset();
     Remove();
     if (objectId) g_dbus_connection_unregister_object(bus, objectId);
@@ -212,6 +223,7 @@ void StatusNotifierTray::BuildMenu() {
         {"Fetch Now", TrayRequest::FetchNow},
         {nullptr, TrayRequest::Quit},
         {"Start at Login", TrayRequest::StartAtLogin},
+        {"Notify on New Matches", TrayRequest::NotifyOnNewMatches},
         {nullptr, TrayRequest::Quit},
         {"Quit", TrayRequest::Quit},
     };
@@ -233,22 +245,23 @@ void StatusNotifierTray::BuildMenu() {
                 [](gpointer data, GClosure*) { delete static_cast<Deferred*>(data); },
                 GConnectFlags(0));
         }
-        if (entry.request == TrayRequest::StartAtLogin && entry.label) {
+        if (entry.request == TrayRequest::StartAtLogin ||
+            entry.request == TrayRequest::NotifyOnNewMatches) {
             dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                                            DBUSMENU_MENUITEM_TOGGLE_CHECK);
-            RefreshStartAtLogin(item);
-            link->startAtLogin = item;
+            (entry.request == TrayRequest::StartAtLogin ? link->startAtLogin
+                                                        : link->notifyOnNewMatches) = item;
         }
         dbusmenu_menuitem_child_append(root, item);
         g_object_unref(item);  // the root holds it
     }
-    // The file may have been added or removed by hand since the last look.
+    RefreshTicks(*link);
     g_signal_connect(root, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW,
-                     G_CALLBACK(+[](DbusmenuMenuitem*, gpointer item) {
-                         RefreshStartAtLogin(static_cast<DbusmenuMenuitem*>(item));
+                     G_CALLBACK(+[](DbusmenuMenuitem*, gpointer data) {
+                         RefreshTicks(*static_cast<ItemLink*>(data));
                          return TRUE;
                      }),
-                     link->startAtLogin);
+                     link.get());
     menu = dbusmenu_server_new(kMenuPath);
     dbusmenu_server_set_root(menu, root);
 }

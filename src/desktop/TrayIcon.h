@@ -19,6 +19,7 @@ enum class TrayRequest {
     Configuration,
     FetchNow,
     StartAtLogin,
+    NotifyOnNewMatches,  // switches the notification of new matches on or off
     Quit,
 };
 
@@ -31,6 +32,8 @@ public:
     // A notification area came or went: Visible() and Describe() of the
     // tray may have changed. Runs on the GUI thread, outside the tray's calls.
     virtual void TrayHostChanged() = 0;
+    // Whether new matches are notified: the tick of the menu's item.
+    virtual bool NotifiesOnNewMatches() const = 0;
 };
 
 class TrayIcon {

@@ -57,6 +57,11 @@ void AppendShown(const ArticleList& archive, const ArticleMatcher& matcher, int 
 
 LiveFilter::LiveFilter(const ArticleList& archive_) : archive(archive_) {}
 
+int LiveFilter::RowsBefore(int position) const {
+    return static_cast<int>(std::lower_bound(positions.begin(), positions.end(), position) -
+                            positions.begin());
+}
+
 bool LiveFilter::Update(const FilterSettings& wanted) {
     // Fewer records than accounted for means a change nobody reported: the
     // rows could point past the end.

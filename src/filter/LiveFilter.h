@@ -24,6 +24,12 @@ public:
     const Article& operator[](int row) const { return archive[positions[static_cast<size_t>(row)]]; }
     // The archive position of a row.
     int PositionOf(int row) const { return positions[static_cast<size_t>(row)]; }
+    // How many rows read records before the archive position: the first row
+    // at or after it.
+    int RowsBefore(int position) const;
+    // The rows account for the archive's records [0, KnownRecords()); those
+    // appended since get their rows at the next Update.
+    int KnownRecords() const { return known; }
 
     // Brings the rows up to date with settings: a full filter when they
     // differ from the last ones, after Invalidate, or when the archive lost

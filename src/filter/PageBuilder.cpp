@@ -93,8 +93,20 @@ void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo) {
     out += "<br>";
 }
 
+// Above the first row that arrived since the page was last looked at.
+void AppendNewSinceLine(std::string& out, std::string_view lookTime) {
+    out += "<table width='100%' cellspacing='0' cellpadding='3'><tr><td><font color='#6A1B9A'>"
+           "<b>New since ";
+    AppendAttributeValue(out, lookTime);
+    out += "</b></font></td></tr></table>";
+}
+
+// At the start of a new row's title.
+void AppendNewMark(std::string& out) { out += "<font color='#6A1B9A'><b>NEW</b></font> "; }
+
 // email already without its trailing white space.
-void AppendRow(std::string& out, const Article& article, size_t row, std::string_view email) {
+void AppendRow(std::string& out, const Article& article, size_t row, std::string_view email,
+               bool isNew) {
     // As wide as the window, so that the colour bands of the rows line up.
     out += "<table width='100%' cellspacing='0' cellpadding='5'><tr bgcolor='";
     out += row % 2 == 0 ? "#F4F4FF" : "#FAFAFF";
@@ -103,6 +115,7 @@ void AppendRow(std::string& out, const Article& article, size_t row, std::string
     out += "'><td width='1' valign='top'><a href='disable:";
     AppendAttributeValue(out, article.link);
     out += "'><img border=0 src='Images/x.gif'></a></td><td>";
+    if (isNew) AppendNewMark(out);
     AppendTitleMarkup(out, article.title);
     // A link that reads as one of the page's commands could not be told from
     // the command when clicked: it gets no link at all.
@@ -217,5 +230,12 @@ void FilteredPage::AppendItem(size_t item, std::string& out) const {
         AppendHeader(out, rows, archived, offerUndo);
         return;
     }
-    AppendRow(out, row(item - 1), item - 1, email);
+    const size_t r = item - 1;
+    if (r == firstNew) AppendNewSinceLine(out, lookTime);
+    AppendRow(out, row(r), r, email, r >= firstNew);
+}
+
+void FilteredPage::MarkNew(size_t firstNew_, std::string lookTime_) {
+    firstNew = firstNew_;
+    lookTime = std::move(lookTime_);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ public:
     // white space.
     FilteredPage(size_t rows, RowSource row, int archived, bool offerUndo, std::string_view email);
 
+    // Rows from firstNew on arrived since the page was last looked at: each
+    // starts with the new mark, and the first has the line "New since "
+    // and lookTime above it.
+    void MarkNew(size_t firstNew, std::string lookTime);
+
     size_t ItemCount() const { return row ? rows + 1 : 0; }
     // Appends the markup of item (UTF-8) to out; nothing for an item past
     // the last.
@@ -37,6 +43,8 @@ private:
     int archived = 0;
     bool offerUndo = false;
     std::string email;
+    size_t firstNew = SIZE_MAX;
+    std::string lookTime;
 };
 
 // Bounds of the markup a title may pass to the HTML view, whose parser

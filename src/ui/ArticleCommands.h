@@ -25,11 +25,17 @@ public:
 
     // What the window itself needs: the archive saved once the window is
     // put away, a log line, the page brought up to date when the window
-    // gets the focus, and whether a tray icon can bring the window back.
+    // gets the focus, whether a tray icon can bring the window back, and
+    // when the user saw the page.
     virtual void SaveArchive() = 0;
     virtual void Log(wxString text) = 0;
     virtual void ArticlesFocused(const htmlFrame* window) = 0;
     virtual bool HasTray() const = 0;
+    // The page was drawn while its window was shown and not minimised.
+    virtual void PageSeen(const htmlFrame* window) = 0;
+    // The window was closed or hidden (minimised, for want of a tray): what
+    // the user saw on the page is no longer new.
+    virtual void PagePutAway(const htmlFrame* window) = 0;
 
 protected:
     ~ArticleCommands() = default;

@@ -46,6 +46,7 @@ wxBEGIN_EVENT_TABLE(QuillaneFrame, wxFrame)
     EVT_CHECKBOX(ID_CHECKBOXCREATOR, QuillaneFrame::checkBoxTitleClick)
     EVT_CHECKBOX(ID_CHECKBOXDESCRIPTION, QuillaneFrame::checkBoxTitleClick)
     EVT_CHECKBOX(ID_CHECKBOXTITLE, QuillaneFrame::checkBoxTitleClick)
+    EVT_CHECKBOX(ID_CHECKBOXNOTIFY, QuillaneFrame::checkBoxNotifyClick)
     EVT_TEXT_ENTER(ID_EDITFILTER, QuillaneFrame::editFilterEnter)
     EVT_CONTEXT_MENU(QuillaneFrame::listBoxFeedsContextMenu)
     EVT_MENU(ID_MENUEXPORTOPML, QuillaneFrame::menuExportOpmlClick)
@@ -143,6 +144,8 @@ void QuillaneFrame::CreateGUIControls() {
     busy = 0;
     LoadUserFiles();
     MakeTray();
+    notifier = MakeNotifier(*this);
+    if (const wxString absent = notifier->Absence(); !absent.empty()) Log(absent);
     LoadConfiguration();
     FilterAndShow();
     Log(wxT("Welcome to Quillane!"));
@@ -217,6 +220,11 @@ void QuillaneFrame::CreateLogControls() {
                                      wxDefaultSize, 0, wxT("WxStaticText8"));
     editEmail = new wxTextCtrl(panelMain, ID_EDITEMAIL, wxT("you@example.org"), wxDefaultPosition,
                                wxDefaultSize, 0, wxDefaultValidator, wxT("editEmail"));
+    // On unless "User/notify.txt" says otherwise (LoadUserFiles).
+    checkBoxNotify = new wxCheckBox(panelMain, ID_CHECKBOXNOTIFY, wxT("Notify on New Matches"),
+                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                    wxT("checkBoxNotify"));
+    checkBoxNotify->SetValue(true);
     checkBoxUberdebug = new wxCheckBox(panelMain, ID_CHECKBOXUBERDEBUG, wxT("\u00DCberdebug"),
                                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                        wxT("checkBoxUberdebug"));
@@ -259,8 +267,12 @@ void QuillaneFrame::LayOutControls() {
     filter->Add(editReject, 1, wxEXPAND);
     filter->Add(WxStaticText3, 0, label);
     filter->Add(fields, 1, wxEXPAND);
+    // The switch takes room from the address, so no other control moves.
+    auto* email = new wxBoxSizer(wxHORIZONTAL);
+    email->Add(editEmail, 1, wxEXPAND | wxRIGHT, kGap);
+    email->Add(checkBoxNotify, 0, label);
     filter->Add(WxStaticText4, 0, label);
-    filter->Add(editEmail, 1, wxEXPAND);
+    filter->Add(email, 1, wxEXPAND);
 
     auto* logHeading = new wxBoxSizer(wxHORIZONTAL);
     logHeading->Add(WxStaticText5, 0, label | wxRIGHT, 3 * kGap);
@@ -305,6 +317,7 @@ void QuillaneFrame::LoadUserFiles() {
     LoadFeeds();
     RefillFeedList();
     LoadFeedStates();
+    LoadWhatIsNew();
 }
 
 void QuillaneFrame::MakeTray() {
@@ -366,6 +379,7 @@ void QuillaneFrame::QuitOnRequest() {
         SaveConfiguration();
         SaveArchiveAtOnce();
         SaveFeedStates();
+        SaveLastLook();
         quitAfterDialog = true;
         openDialogs->CancelAll();
         return;
@@ -412,6 +426,9 @@ void QuillaneFrame::Quit() {
         }
     }
     if (unsaved.Any()) exitStatus = 1;
+    // Quitting puts the page away: what the user saw there is old next time.
+    newSince.PageLeft(clock());
+    SaveLastLook();
     closed = true;
     if (articleWindow) {
         articleWindow->Show(false);

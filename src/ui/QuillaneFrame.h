@@ -9,6 +9,8 @@
 //   QuillaneFrame_Health.cpp    each feed's health in the feed list
 //   QuillaneFrame_Tray.cpp      clicks and menu choices of the tray icon
 //   QuillaneFrame_Page.cpp      filtering and the HTML page, the page's commands
+//   QuillaneFrame_News.cpp      what is new since the page was last looked at, its
+//                               notification and the switch for it
 // Its state is private: the article window reaches it through
 // ArticleCommands, the application through the few members public here.
 #pragma once
@@ -34,6 +36,8 @@
 #include "FeedList.h"
 #include "FeedState.h"
 #include "LiveFilter.h"
+#include "NewSince.h"
+#include "Notifier.h"
 #include "TrayIcon.h"
 #include "WindowUse.h"
 #include "gui_Prompts.h"
@@ -57,7 +61,10 @@ struct ListFileGuard {
     bool refusalLogged = false;
 };
 
-class QuillaneFrame : public wxFrame, public TrayListener, public ArticleCommands {
+class QuillaneFrame : public wxFrame,
+                      public TrayListener,
+                      public ArticleCommands,
+                      public NotifierListener {
 public:
     QuillaneFrame(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Quillane"),
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -72,6 +79,8 @@ public:
     void Configure() override;
     void ArticlesFocused(const htmlFrame* window) override;
     bool HasTray() const override;
+    void PageSeen(const htmlFrame* window) override;
+    void PagePutAway(const htmlFrame* window) override;
 
     // Quit asked for from outside (a quit signal, the end of the session):
     // the files are saved at once, every dialog open is closed as cancelled,
@@ -217,6 +226,7 @@ private:
     wxCheckBox* checkBoxCreator = nullptr;
     wxCheckBox* checkBoxDescription = nullptr;
     wxCheckBox* checkBoxTitle = nullptr;
+    wxCheckBox* checkBoxNotify = nullptr;
     wxTextCtrl* editFilter = nullptr;
     wxListBox* listBoxFeeds = nullptr;
     wxPanel* panelMain = nullptr;
@@ -301,14 +311,43 @@ private:
         int archived = -1;  // -1 before the first page
         bool offerUndo = false;
         std::string email;
+        int firstNew = 0;  // rows from here on are marked new
+        std::string lookTime;
         bool operator==(const PageInputs& o) const {
             return rowsGeneration == o.rowsGeneration && archived == o.archived && offerUndo == o.offerUndo &&
-                   email == o.email;
+                   email == o.email && firstNew == o.firstNew && lookTime == o.lookTime;
         }
     };
     PageInputs shownPage;
     // Times ShowFiltered gave the article window a changed page.
     int pageChanges = 0;
+
+    // What is new: the records that arrived since the page was last looked
+    // at ("User/lastlook.txt"), the first row among them, and what the tray
+    // and the notification say of them.
+    NewSince newSince;
+    int FirstNewRow() const;
+    // "3 new of 41 matching articles", "no matching articles".
+    wxString MatchesText() const;
+    void LoadWhatIsNew();
+    // The page was put away: if it was seen, its rows are old now, and the
+    // file says so.
+    void LeavePage();
+    // Writes "User/lastlook.txt" when it changed; SaveLastLook logs a failure.
+    FileResult WriteLastLook();
+    void SaveLastLook();
+    // After a pass: tells of the new matching rows when the pass brought
+    // one of them and the switch is on. passAdded counts the records the
+    // pass appended.
+    void TellOfNewMatches();
+    int passAdded = 0;
+    std::unique_ptr<Notifier> notifier;
+    void NotificationChosen() override;
+    // "Notify on New Matches": the check box holds it, "User/notify.txt"
+    // keeps it, and the tray's menu shows it.
+    bool NotifiesOnNewMatches() const override;
+    void SetNotifyOnNewMatches(bool on);
+    void checkBoxNotifyClick(wxCommandEvent& event);
 
     // The steps of CreateGUIControls.
     void CreateFilterControls();

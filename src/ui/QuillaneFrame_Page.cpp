@@ -9,6 +9,7 @@
 
 #include "ArticleFilter.h"
 #include "FilterExpression.h"
+#include "NewSince.h"
 #include "PageBuilder.h"
 #include "QuillaneFrame.h"
 #include "htmlFrame.h"
@@ -32,6 +33,7 @@ void QuillaneFrame::TrimArchive(int limit) {
     const int before = archive.GetCount();
     archive.TrimOldArticles(limit);
     filtered.Trimmed(before - archive.GetCount());
+    newSince.Trimmed(before - archive.GetCount());
 }
 
 void QuillaneFrame::FilterAndShow() {
@@ -46,10 +48,13 @@ void QuillaneFrame::ShowFiltered() {
     inputs.archived = archive.GetCount();
     inputs.offerUndo = !undoStack.empty();
     inputs.email = ToUtf8(editEmail->GetValue());
+    inputs.firstNew = FirstNewRow();
+    if (inputs.firstNew < filtered.GetCount())
+        inputs.lookTime = LookTimeText(newSince.LastLook(), clock());
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
-        articleWindow->pageView->ShowPage(FilteredPage(
+        FilteredPage page(
             static_cast<size_t>(filtered.GetCount()),
             [this](size_t i) -> const Article& {
                 // A pass trims rows before the page is next shown; a paint
@@ -59,10 +64,15 @@ void QuillaneFrame::ShowFiltered() {
                            ? filtered[static_cast<int>(i)]
                            : none;
             },
-            inputs.archived, inputs.offerUndo, inputs.email));
+            inputs.archived, inputs.offerUndo, inputs.email);
+        page.MarkNew(static_cast<size_t>(inputs.firstNew), inputs.lookTime);
+        articleWindow->pageView->ShowPage(std::move(page));
         ++pageChanges;
         shownPage = std::move(inputs);
     }
+    // Unchanged or not, the page shows the records the rows account for;
+    // a pass may have merged more that it shows only at its end.
+    newSince.PageBuilt(filtered.KnownRecords());
     Status();
 }
 

@@ -63,6 +63,8 @@ void QuillaneFrame::SaveWithoutTheDisplay() {
     if (unsaved.feeds && !feedsGuard.savesRefused)
         results.push_back(feeds.Save(Path(kFeedsPath)));
     results.push_back(WriteFeedStates());
+    newSince.PageLeft(clock());
+    results.push_back(WriteLastLook());
     for (const FileResult& r : results)
         if (!r) fprintf(stderr, "quillane: %s\n", r.error.c_str());
 }

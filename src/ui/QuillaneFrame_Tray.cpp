@@ -44,6 +44,10 @@ void QuillaneFrame::TrayHostChanged() {
     }
     if (!noTray) return;
     noTray = false;
+    // A page that the program showed on its own and now puts away untouched
+    // (a panel that starts just after the program, at login) was not read:
+    // its rows stay new.
+    if (windowUse->Untouched(articleWindow)) newSince.PageNotLookedAt();
     // The icon reaches them now; those the user has used stay as they are.
     for (wxFrame* window : {static_cast<wxFrame*>(this), static_cast<wxFrame*>(articleWindow)}) {
         if (windowUse->Untouched(window)) window->Show(false);
@@ -80,6 +84,9 @@ void QuillaneFrame::TrayRequested(TrayRequest request) {
                     wxT("' was removed."));
             break;
         }
+        case TrayRequest::NotifyOnNewMatches:
+            SetNotifyOnNewMatches(!NotifiesOnNewMatches());
+            break;
         case TrayRequest::Quit:
             Quit();
             break;

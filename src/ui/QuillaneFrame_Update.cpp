@@ -77,6 +77,7 @@ void QuillaneFrame::buttonUberFetchClick(wxCommandEvent& WXUNUSED(event)) {
     // Without a tray icon the frame is on its way out.
     if (busy || quitRequested || !trayIcon) return;
     busy = 1;
+    passAdded = 0;
     passByHand = fetchByHand;
     fetchByHand = false;
     ShowTrayState(iconUpdating, wxT("update process started"));
@@ -102,6 +103,7 @@ void QuillaneFrame::buttonUberFetchClick(wxCommandEvent& WXUNUSED(event)) {
 void QuillaneFrame::timerFetchSingleTimer(wxTimerEvent& WXUNUSED(event)) {
     if (busy || quitRequested || !trayIcon) return;
     busy = 1;
+    passAdded = 0;
     passByHand = false;
     passFailures.clear();
     const int64_t now = clock();
@@ -172,6 +174,7 @@ void QuillaneFrame::FinishPass(bool retryPass) {
     }
     busy = 0;
     FilterAndShow();
+    TellOfNewMatches();
 }
 
 void QuillaneFrame::FeedFailed(const Article& feed, const wxString& line,
@@ -486,6 +489,8 @@ int QuillaneFrame::MergeFetchedItems(FeedItems& found) {
     // pass ends. The new records are filtered when the page is next shown,
     // after the save has made their text what the file holds.
     filtered.Trimmed(before + added - archive.GetCount());
+    newSince.Trimmed(before + added - archive.GetCount());
+    passAdded += added;
     return added;
 }
 
@@ -538,13 +543,9 @@ void QuillaneFrame::Status() {
         ShowTrayState(iconError, UnsavedTooltip());
     } else if (!failing.empty()) {
         message = FailedFeedsText(failing);
-        if (filtered.GetCount() > 0)
-            message += wxString::Format(wxT("; %i new articles"), filtered.GetCount());
+        if (filtered.GetCount() > 0) message += wxT("; ") + MatchesText();
         ShowTrayState(iconError, message);
-    } else if (filtered.GetCount() == 0) {
-        ShowTrayState(iconNone, wxT("no new articles"));
     } else {
-        message.Printf(wxT("%i new articles"), filtered.GetCount());
-        ShowTrayState(iconSome, message);
+        ShowTrayState(filtered.GetCount() == 0 ? iconNone : iconSome, MatchesText());
     }
 }

@@ -40,6 +40,12 @@ void htmlFrame::CreateGUIControls() {
     if (!pictures.empty()) pageView->SetPicturesFolder(ToWx(pictures));
     // On GTK the focus goes to the page, never to the frame itself.
     pageView->Bind(wxEVT_SET_FOCUS, &htmlFrame::htmlFrameSetFocus, this);
+    pageView->Bind(wxEVT_PAINT, &htmlFrame::PagePainted, this);
+}
+
+void htmlFrame::PagePainted(wxPaintEvent& event) {
+    event.Skip();  // the view draws itself
+    if (IsShown() && !IsIconized()) owner.PageSeen(this);
 }
 
 void htmlFrame::LinkClicked(wxHtmlLinkEvent& event) {
@@ -86,6 +92,7 @@ void htmlFrame::PutAway() {
         Iconize(true);
     else
         Show(false);
+    owner.PagePutAway(this);
 }
 
 void htmlFrame::OnClose(wxCloseEvent& WXUNUSED(event)) {

@@ -32,6 +32,8 @@ private:
     ArticleCommands& owner;
     // Hides the window, or minimises it where there is no tray icon to bring it back.
     void PutAway();
+    // Tells the owner when the user could see the page.
+    void PagePainted(wxPaintEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

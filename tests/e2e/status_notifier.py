@@ -70,7 +70,7 @@ def run(binary, shots):
         check(sorted(set(pixmap_sizes(service))) ==
               [(s, s) for s in (16, 22, 24, 32, 48, 64)],
               "the item sends its picture at 16, 22, 24, 32, 48 and 64 px")
-        wait_for(state("error", r"1 feed failed: beta \(.+\); 1 new articles"),
+        wait_for(state("error", r"1 feed failed: beta \(.+\); 1 new of 1 matching article"),
                  "failure picture and tooltip after beta failed")
         shot = os.path.join(work, "shot.png")
         screenshot(shot)
@@ -85,7 +85,7 @@ def run(binary, shots):
         click(cx, cy, 2)
         wait_for(state("updating", r"updating alpha"), "middle click started a full update",
                  timeout=20)
-        wait_for(state("some", r"2 new articles"), "matches picture and tooltip after the update")
+        wait_for(state("some", r"2 new of 2 matching articles"), "matches picture and tooltip after the update")
         screenshot(shot)
         green = [p for row in pixels(shot, panel_icon_box(shot)) for p in row
                  if p[1] > 120 and p[0] < 100 and p[2] < 120]
@@ -93,7 +93,7 @@ def run(binary, shots):
         if shots:
             click(cx, cy, 3)
             wait_for(lambda: (screenshot(shot), menu_open(shot))[1], "the menu opens")
-            subprocess.run(["convert", shot, "-crop", "240x180+0+0", "+repage",
+            subprocess.run(["convert", shot, "-crop", "240x210+0+0", "+repage",
                             os.path.join(shots, "panel-item.png")], check=True)
             sh("xdotool", "key", "Escape")
             wait_for(lambda: (screenshot(shot), not menu_open(shot))[1], "the menu closes")
@@ -126,7 +126,7 @@ def run(binary, shots):
                        "the item is drawn in the new panel")
         cx, cy = box[0] + box[2] // 2, box[1] + box[3] // 2
 
-        choose_from_menu(cx, cy, 5, shot)
+        choose_from_menu(cx, cy, 6, shot)
         try:
             app.wait(timeout=20)
         except subprocess.TimeoutExpired:

@@ -6,7 +6,7 @@ update (updating, then a failed feed); trayer restarted 48 px high gets a
 46 px icon whose picture fills it, for the failure and then the matches after
 the retry, and its clicks still open the windows; at GDK_SCALE=2 the same
 46 px picture, drawn for the device pixels; a last run in a 28 px
-trayer (26 px, between GTK's stock icon sizes) shows "no new articles" at
+trayer (26 px, between GTK's stock icon sizes) shows "no matching articles" at
 26 px.
 
 Usage: xembed_sizes.py PATH_TO_QUILLANE [--screenshots DIR]
@@ -166,7 +166,7 @@ def run(binary, shots):
         wait_for(lambda: not xembed_tray_owned(), "the 48 px trayer is gone")
 
         # 26 px lies between GTK's stock icon sizes (24 and 32). A new folder
-        # with no feeds and no archive: no new articles.
+        # with no feeds and no archive: no matching articles.
         shutil.rmtree(os.path.join(work, "User"))
         os.makedirs(os.path.join(work, "User"))
         open(os.path.join(work, "User", "feeds.txt"), "w").close()

@@ -245,6 +245,30 @@ TEST(LiveFilter, EnabledPutsTheRowAtItsArchivePlaceOnce) {
     EXPECT_EQ(Positions(live), (std::vector<int>{0, 3, 4}));
 }
 
+TEST(LiveFilter, RowsBeforeCountsTheRowsOfEarlierRecords) {
+    ArticleList archive = Archive({"q", "x", "q", "x", "q"});
+    LiveFilter live(archive);
+    live.Update(Include("q"));
+    ASSERT_EQ(Positions(live), (std::vector<int>{0, 2, 4}));
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {99, 3}};
+    for (const auto& [position, rows] : cases) EXPECT_EQ(live.RowsBefore(position), rows) << position;
+}
+
+TEST(LiveFilter, KnowsTheRecordsItsRowsAccountFor) {
+    ArticleList archive = Archive({"q", "x"});
+    LiveFilter live(archive);
+    EXPECT_EQ(live.KnownRecords(), 0);
+    live.Update(Include("q"));
+    EXPECT_EQ(live.KnownRecords(), 2);
+    archive.Append("l2", "q", "d", "c", "enabled");
+    EXPECT_EQ(live.KnownRecords(), 2) << "appended, not yet filtered";
+    live.Update(Include("q"));
+    EXPECT_EQ(live.KnownRecords(), 3);
+    archive.TrimOldArticles(2);
+    live.Trimmed(1);
+    EXPECT_EQ(live.KnownRecords(), 2);
+}
+
 TEST(LiveFilter, TrimmedDropsTheRowsThatFellOffAndShiftsTheRest) {
     ArticleList archive = Archive({"q", "x", "q", "q", "x"});
     LiveFilter live(archive);

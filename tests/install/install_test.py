@@ -130,7 +130,7 @@ def run(build):
                  timeout=60)
         shot = os.path.join(tmp, "shot.png")
         box = wait_for(lambda: (screenshot(shot), panel_icon_box(shot))[1], "the item is drawn")
-        choose_from_menu(box[0] + box[2] // 2, box[1] + box[3] // 2, 5, shot)
+        choose_from_menu(box[0] + box[2] // 2, box[1] + box[3] // 2, 6, shot)
         app.wait(timeout=20)
         check(app.returncode == 0, "Quit ends the installed program cleanly")
         check(os.path.exists(os.path.join(folder, "User", "config.txt")),

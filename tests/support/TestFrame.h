@@ -21,7 +21,9 @@ public:
     using QuillaneFrame::feeds;
     using QuillaneFrame::feedStates;
     using QuillaneFrame::filtered;
+    using QuillaneFrame::newSince;
     using QuillaneFrame::noTray;
+    using QuillaneFrame::notifier;
     using QuillaneFrame::pageChanges;
     using QuillaneFrame::passFailures;
     using QuillaneFrame::prompts;
@@ -52,6 +54,7 @@ public:
     using QuillaneFrame::checkBoxDebug;
     using QuillaneFrame::checkBoxDescription;
     using QuillaneFrame::checkBoxLimit;
+    using QuillaneFrame::checkBoxNotify;
     using QuillaneFrame::checkBoxTitle;
     using QuillaneFrame::checkBoxUberdebug;
     using QuillaneFrame::editEmail;
@@ -80,12 +83,19 @@ public:
     using QuillaneFrame::FilterString;
     using QuillaneFrame::LoadArchive;
     using QuillaneFrame::LoadFeeds;
+    using QuillaneFrame::LoadWhatIsNew;
+    using QuillaneFrame::MergeFetchedItems;
+    using QuillaneFrame::NotifiesOnNewMatches;
+    using QuillaneFrame::FinishPass;
+    using QuillaneFrame::FirstNewRow;
     using QuillaneFrame::RecursivelyLoopOverNodes;
     using QuillaneFrame::SaveArchive;
     using QuillaneFrame::SaveConfiguration;
     using QuillaneFrame::ShowArticles;
     using QuillaneFrame::ShowFiltered;
     using QuillaneFrame::ShowTrayState;
+    using QuillaneFrame::ShowWindowsWithoutTray;
+    using QuillaneFrame::TrayHostChanged;
     using QuillaneFrame::Status;
     using QuillaneFrame::TrayRequested;
 };

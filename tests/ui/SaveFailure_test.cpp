@@ -139,7 +139,7 @@ TEST_F(SaveFailure, AFullDiskShowsOnTheTrayAndQuitAsksBeforeLosingTheArchive) {
     frame->SaveArchive();
     EXPECT_EQ(frame->trayTooltip, wxT("The settings could not be saved: see the log"));
     frame->SaveConfiguration();
-    EXPECT_EQ(frame->trayTooltip, wxT("999 new articles"));
+    EXPECT_EQ(frame->trayTooltip, wxT("0 new of 999 matching articles"));
     EXPECT_EQ(frame->trayImage, &frame->iconSome);
     QuitFrame();  // asks nothing: no answer is queued
     EXPECT_EQ(QuillaneFrame::exitStatus, 0);

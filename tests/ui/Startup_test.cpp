@@ -62,6 +62,7 @@ TEST_F(StartupTest, EveryControlHasItsNameIdParentAndVisibility) {
         {"wxSpinCtrl", 1055, true, true},
         {"WxStaticText8", 1056, true, true},
         {"editEmail", 1057, true, true},
+        {"checkBoxNotify", 1064, true, true},
         {"checkBoxUberdebug", 1058, true, true},
         {"buttonRemoveFeed", 1060, true, true},
         {"buttonNewFeed", 1061, true, true},
@@ -117,6 +118,7 @@ TEST_F(StartupTest, TheControlsKeepTheirArrangement) {
     }
     EXPECT_TRUE(left(f.checkBoxTitle, f.checkBoxDescription) &&
                 left(f.checkBoxDescription, f.checkBoxCreator));
+    EXPECT_TRUE(left(f.editEmail, f.checkBoxNotify) && sameRow(f.checkBoxNotify, f.editEmail));
     EXPECT_TRUE(above(f.editEmail, f.checkBoxDebug) && sameRow(f.WxStaticText5, f.checkBoxDebug) &&
                 left(f.WxStaticText5, f.checkBoxDebug) && left(f.checkBoxDebug, f.checkBoxUberdebug));
     EXPECT_TRUE(above(f.WxStaticText5, f.memoLog) && above(f.WxStaticText6, f.listBoxFeeds));
@@ -149,6 +151,7 @@ TEST_F(StartupTest, ControlsStartWithTheirInitialValuesFontsAndColours) {
     EXPECT_FALSE(frame->checkBoxLimit->IsChecked());
     EXPECT_FALSE(frame->checkBoxDebug->IsChecked());
     EXPECT_FALSE(frame->checkBoxUberdebug->IsChecked());
+    EXPECT_TRUE(frame->checkBoxNotify->IsChecked());
     EXPECT_EQ(frame->spinLimit->GetValue(), 10000);
     EXPECT_EQ(frame->spinLimit->GetMin(), 100);
     EXPECT_EQ(frame->spinLimit->GetMax(), 1000000);
@@ -164,6 +167,7 @@ TEST_F(StartupTest, ControlsStartWithTheirInitialValuesFontsAndColours) {
         {frame->checkBoxLimit, "Archive Limit:"}, {frame->WxStaticText8, "Articles"},
         {frame->checkBoxUberdebug, wxString::FromUTF8("\xC3\x9C" "berdebug")},
         {frame->buttonRemoveFeed, "Remove"},      {frame->buttonNewFeed, "Add"},
+        {frame->checkBoxNotify, "Notify on New Matches"},
         {frame->buttonRecall, "Recall"},          {frame->buttonShow, "Show"},
         {frame->buttonFetch, "oldFetch"}};
     for (const auto& [w, label] : labels) EXPECT_EQ(w->GetLabel(), label);

@@ -26,35 +26,42 @@ TEST_F(TrayTest, StartUpShowsTheRestingStateInTheNotificationArea) {
     // Without a StatusNotifier watcher on the bus, the XEmbed tray is used.
     EXPECT_NE(frame->memoLog->GetValue().Find("X11 notification area (XEmbed)"), wxNOT_FOUND);
     EXPECT_TRUE(frame->trayImage == &frame->iconSome);
-    EXPECT_EQ(frame->trayTooltip, "1 new articles");
+    // No page was looked at before: what the archive holds is old.
+    EXPECT_EQ(frame->trayTooltip, "0 new of 1 matching article");
 }
 
 TEST_F(TrayTest, StatusMapsEachStateToItsImageAndTooltip) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n"
                                 "http://a/2|(x) spin magnets|d|c|enabled\n");
     StartFrame();
+    // Two more arrive after the start: new, the two before old.
+    frame->archive.Append("http://a/3", "(x) quantum wells", "d", "c", "enabled");
+    frame->archive.Append("http://a/4", "(x) spin waves", "d", "c", "enabled");
     struct Case {
         int busy;
         std::vector<std::pair<wxString, wxString>> failed;  // in the last pass
-        int matches;  // via the include expression
+        const char* include;
         const wxIcon* icon;
         const char* tooltip;
     };
     const Case cases[] = {
-        {0, {}, 2, &frame->iconSome, "2 new articles"},
-        {0, {}, 0, &frame->iconNone, "no new articles"},
+        {0, {}, "quantum|spin", &frame->iconSome, "2 new of 4 matching articles"},
+        {0, {}, "quantum", &frame->iconSome, "1 new of 2 matching articles"},
+        {0, {}, "wells", &frame->iconSome, "1 new of 1 matching article"},
+        {0, {}, "dots", &frame->iconSome, "0 new of 1 matching article"},
+        {0, {}, "nothing", &frame->iconNone, "no matching articles"},
         {0,
          {{wxT("prl"), wxT("404 Not Found")}, {wxT("cond-mat"), wxT("the connection was refused")}},
-         1,
+         "quantum",
          &frame->iconError,
-         "2 feeds failed: prl (404 Not Found), cond-mat (the connection was refused); 1 new "
-         "articles"},
-        {0, {{wxT("prl"), wxT("410 Gone")}}, 0, &frame->iconError, "1 feed failed: prl (410 Gone)"},
+         "2 feeds failed: prl (404 Not Found), cond-mat (the connection was refused); 1 new of 2 "
+         "matching articles"},
+        {0, {{wxT("prl"), wxT("410 Gone")}}, "nothing", &frame->iconError, "1 feed failed: prl (410 Gone)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooltip);
         frame->passFailures = c.failed;
-        frame->editFilter->ChangeValue(c.matches == 2 ? "quantum|spin" : c.matches == 1 ? "quantum" : "nothing");
+        frame->editFilter->ChangeValue(c.include);
         frame->busy = c.busy;
         frame->FilterAndShow();
         EXPECT_TRUE(frame->trayImage == c.icon);

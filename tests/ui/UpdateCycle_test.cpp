@@ -147,7 +147,8 @@ TEST_F(UpdateCycle, AFullPassMergesEveryFeedOverHttpAndHttpsAndSavesTheArchive) 
               "https://example.org/a2|(alpha) Quantum a2|(no description)|(no dc:creator)|enabled\n"
               "https://example.org/b1|(beta) Boring b1|(no description)|(no dc:creator)|enabled\n");
     // The default filter lets the two "Quantum" titles through.
-    EXPECT_EQ(frame->trayTooltip, wxT("2 new articles"));
+    // Both arrived since the page was last looked at.
+    EXPECT_EQ(frame->trayTooltip, wxT("2 new of 2 matching articles"));
     EXPECT_EQ(frame->trayImage, &frame->iconSome);
     EXPECT_FALSE(frame->timerFetchSingle->IsRunning());
     EXPECT_EQ(frame->pukedFeeds.GetCount(), 0);
@@ -204,7 +205,7 @@ TEST_F(UpdateCycle, FailuresAreReportedAndRetriedWithBackOffUntilTheyRecover) {
     EXPECT_EQ(frame->timerFetchSingle->GetInterval(), 60000);
     EXPECT_EQ(frame->trayTooltip, wxT("3 feeds failed: twice (503 Service Unavailable), html ") +
                                       notAFeed + wxT(", moved ") + notAFeed +
-                                      wxT("; 2 new articles"));
+                                      wxT("; 2 new of 2 matching articles"));
 
     // Before its back-off has run out the feed is not asked.
     now += 59;
@@ -233,7 +234,7 @@ TEST_F(UpdateCycle, FailuresAreReportedAndRetriedWithBackOffUntilTheyRecover) {
     EXPECT_EQ(frame->listBoxFeeds->GetToolTipText(), frame->FeedHealthText(1));
     // The documents that are no feeds still fail, and the tray says so.
     EXPECT_EQ(frame->trayTooltip, wxT("2 feeds failed: html ") + notAFeed + wxT(", moved ") +
-                                      notAFeed + wxT("; 2 new articles"));
+                                      notAFeed + wxT("; 2 new of 2 matching articles"));
     EXPECT_EQ(frame->trayImage, &frame->iconError);
 }
 
@@ -329,7 +330,7 @@ TEST_F(UpdateCycle, APassUnderTheArchiveLimitShowsTheKeptAndTheNewMatchesInArchi
 TEST_F(UpdateCycle, AnEmptyFeedListCompletesWithoutProblems) {
     Start("");
     ASSERT_TRUE(WaitForLog(wxT("Update complete with no problems!")));
-    EXPECT_EQ(frame->trayTooltip, wxT("no new articles"));
+    EXPECT_EQ(frame->trayTooltip, wxT("no matching articles"));
     EXPECT_EQ(frame->trayImage, &frame->iconNone);
 }
 
