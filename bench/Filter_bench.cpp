@@ -16,9 +16,11 @@
 // against the same clicks out of 2,000: a disable, an undo, and a focus
 // change with nothing changed.
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -168,15 +170,19 @@ void FilterAndPage(benchmark::State& state) {
 
 // A name and places typed as a new search, two in turn so that each run
 // really searches anew. Their letters fold the same in ASCII and in full.
+const char* const kTyped[2] = {"Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard",
+                               "Poincar\xC3\xA9+N\xC3\xA9" "el+S\xC3\xB8ren"};
+const PlainExpression& PlainTyped(int turn) {
+    static const PlainExpression plain[2] = {
+        {{"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard"}},
+        {{"poincar\xC3\xA9", "n\xC3\xA9" "el", "s\xC3\xB8ren"}}};
+    return plain[turn];
+}
+
 // Timed by the CPU time of all threads, what the search costs, or by the
 // wall clock, what the user waits for when the filter uses both cores.
 void TimeNewSearch(benchmark::State& state, bench::Clock clock, double target) {
     const ArticleList& archive = bench::LoadedArchive(state.range(0));
-    const char* const typed[2] = {"Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard",
-                                  "Poincar\xC3\xA9+N\xC3\xA9" "el+S\xC3\xB8ren"};
-    const PlainExpression plain[2] = {
-        {{"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard"}},
-        {{"poincar\xC3\xA9", "n\xC3\xA9" "el", "s\xC3\xB8ren"}}};
     LiveFilter live(archive);
     live.Update(Defaults());
     bench::PairTimer timer(state, clock);
@@ -187,11 +193,11 @@ void TimeNewSearch(benchmark::State& state, bench::Clock clock, double target) {
     int turn = 0;
     for (auto _ : state) {
         FilterSettings settings = Defaults();
-        settings.include = typed[turn];
+        settings.include = kTyped[turn];
         settings.reject.clear();
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            timer.Baseline([&] { plainMatches = PlainPass(archive, plain[turn], {}); });
+            timer.Baseline([&] { plainMatches = PlainPass(archive, PlainTyped(turn), {}); });
         };
         if (baselineFirst) baseline();
         timer.Operation([&] {
@@ -338,7 +344,29 @@ void DisableClick(benchmark::State& state) { ClickAgainstSmallArchive(state, Cli
 void UndoClick(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Undo); }
 void FocusUnchanged(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Focus); }
 
+// The floor of the new searches for the whole program's row
+// (bench/program_search.py): --child=search-floor PATH loads the archive file
+// and prints, for each typed search in turn, the expression and the fastest
+// of three in-place passes by the wall clock, in seconds.
+int SearchFloorChild(const std::vector<std::string>& args) {
+    if (args.size() != 1) return 2;
+    ArticleList archive;
+    if (archive.Load(args[0]).status != LoadStatus::Loaded) return 1;
+    for (int turn = 0; turn < 2; ++turn) {
+        double fastest = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double start = bench::Now(bench::Clock::Wall);
+            benchmark::DoNotOptimize(PlainPass(archive, PlainTyped(turn), {}));
+            const double took = bench::Now(bench::Clock::Wall) - start;
+            if (run == 0 || took < fastest) fastest = took;
+        }
+        std::printf("%s\t%.6f\n", kTyped[turn], fastest);
+    }
+    return 0;
+}
+
 const bool registered = [] {
+    bench::RegisterChild("search-floor", SearchFloorChild);
     bench::RegisterPerSize("FilterAndPage", FilterAndPage);
     bench::RegisterPerSize("NewSearch", NewSearch, {1000000}, 4);
     bench::RegisterPerSize("NewSearchWall", NewSearchWall, {1000000}, 4);
