@@ -113,8 +113,9 @@ QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& ti
 }
 
 QuillaneFrame::~QuillaneFrame() {
-    // Its thread posts to this window when it ends: not once it is gone.
+    // Their threads post to this window when they end: not once it is gone.
     archiveWriter.Finish();
+    filtered.Cancel();
     delete timerFetch;
     delete timerFetchSingle;
 }
@@ -412,6 +413,8 @@ void QuillaneFrame::Quit() {
         }
     }
     if (unsaved.Any()) exitStatus = 1;
+    // A search in flight is not waited for.
+    filtered.Cancel();
     closed = true;
     if (articleWindow) {
         articleWindow->Show(false);

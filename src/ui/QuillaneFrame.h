@@ -165,6 +165,12 @@ private:
     FilterSettings CurrentFilterSettings() const;
     // Trims the archive to limit records and drops the trimmed rows.
     void TrimArchive(int limit);
+    // A search reported ended: its rows are shown, unless a newer one
+    // replaced it.
+    void LandSearch(uint64_t search);
+    // Both windows show the busy arrow while a search runs.
+    void ShowSearching(bool searching);
+    bool searchCursor = false;
     void checkBoxTitleClick(wxCommandEvent& event);
     void editFilterEnter(wxCommandEvent& event);
     void editRejectEnter(wxCommandEvent& event);
@@ -175,8 +181,11 @@ private:
     wxString message;
     htmlFrame* articleWindow = nullptr;
     ArticleList archive;
-    // The articles on the page; reads its rows from archive.
-    LiveFilter filtered{archive};
+    // The articles on the page; reads its rows from archive. A search that
+    // ended on its own thread lands from the event loop.
+    LiveFilter filtered{archive, [this](uint64_t search) {
+                            CallAfter([this, search] { LandSearch(search); });
+                        }};
     FeedList feeds;
     ArticleList pukedFeeds;
     wxArrayString undoStack;
@@ -301,9 +310,10 @@ private:
         int archived = -1;  // -1 before the first page
         bool offerUndo = false;
         std::string email;
+        std::string notice;  // FilteredPage's
         bool operator==(const PageInputs& o) const {
             return rowsGeneration == o.rowsGeneration && archived == o.archived && offerUndo == o.offerUndo &&
-                   email == o.email;
+                   email == o.email && notice == o.notice;
         }
     };
     PageInputs shownPage;

@@ -4,6 +4,7 @@
 // read the controls and hand the result to the article window, which lays
 // out only the rows in view.
 #include <wx/checkbox.h>
+#include <wx/cursor.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
@@ -46,6 +47,7 @@ void QuillaneFrame::ShowFiltered() {
     inputs.archived = archive.GetCount();
     inputs.offerUndo = !undoStack.empty();
     inputs.email = ToUtf8(editEmail->GetValue());
+    if (filtered.Searching()) inputs.notice = "Searching\u2026";
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
@@ -59,11 +61,27 @@ void QuillaneFrame::ShowFiltered() {
                            ? filtered[static_cast<int>(i)]
                            : none;
             },
-            inputs.archived, inputs.offerUndo, inputs.email));
+            inputs.archived, inputs.offerUndo, inputs.email, inputs.notice));
         ++pageChanges;
         shownPage = std::move(inputs);
     }
+    ShowSearching(filtered.Searching());
     Status();
+}
+
+void QuillaneFrame::LandSearch(uint64_t search) {
+    // After Quit the windows only wait to be deleted.
+    if (!closed && filtered.Land(search)) ShowFiltered();
+}
+
+void QuillaneFrame::ShowSearching(bool searching) {
+    if (searching == searchCursor) return;
+    searchCursor = searching;
+    // The arrow with a busy sign: the program works and still takes clicks
+    // and typing, unlike the watch of a window that does not answer.
+    const wxCursor cursor = searching ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor;
+    SetCursor(cursor);
+    articleWindow->SetCursor(cursor);
 }
 
 void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) { Recall(); }
@@ -72,7 +90,7 @@ void QuillaneFrame::Recall() {
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
     // Many articles change at once: filtering them all is as cheap as any.
-    filtered.Invalidate();
+    filtered.Recalled();
     FilterAndShow();
 }
 
