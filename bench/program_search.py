@@ -20,20 +20,19 @@ in the results table's tab-separated form to --rows-to.
 
 Usage: program_search.py --program P --bench B --rows-to FILE [--count N]
 """
-import argparse
 import ctypes
 import os
 import select
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from e2e_support import click, click_tray, geometry, key, sh, type_text, visible_window, wait_for  # noqa: E402
+from program_run import run, size_text, wait_idle  # noqa: E402
 
 PING_LIMIT_MS = 100.0
 PING_EVERY = 0.010
@@ -137,23 +136,6 @@ def seconds(value):
     return "%.2f s" % value if value >= 1 else "%.1f ms" % (value * 1000)
 
 
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
-def wait_idle(pid):
-    """Until the program has used no CPU time for two seconds."""
-    before = -1
-    while True:
-        now = cpu_ticks(pid)
-        if now == before:
-            return
-        before = now
-        time.sleep(2)
-
-
 def search_once(x, windows, page, rows_box, expression, config_box):
     """Types expression, enters it and pings until the page's rows change;
     returns (seconds from the Enter to the new rows, longest unanswered
@@ -250,7 +232,7 @@ def measure(args, work):
         if program.poll() is None:
             program.kill()
             program.wait()
-    size = "%dM" % (args.count // 1000000) if args.count % 1000000 == 0 else str(args.count)
+    size = size_text(args.count)
     longest = max(r[1] for r in results)
     wall, _, floor = min(results)
     return ["\t".join(["ProgramSearchPing", size, "%.1f ms" % longest, "-", "-",
@@ -260,27 +242,5 @@ def measure(args, work):
                        "%.2fx" % (wall / floor), "-", "info"])]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--bench", required=True)
-    parser.add_argument("--rows-to", required=True)
-    parser.add_argument("--count", type=int, default=1000000)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.bench = os.path.abspath(args.bench)
-    work = tempfile.mkdtemp(prefix="quillane-program-search-")
-    try:
-        rows = measure(args, work)
-    except Exception as e:  # noqa: BLE001 - any failure is the row's error
-        rows = ["\t".join(["ProgramSearchPing", "", "", "", "", "", "error: %s" % e])]
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    with open(args.rows_to, "w") as f:
-        f.write("\n".join(rows) + "\n")
-    for r in rows:
-        print(r.replace("\t", "  "), file=sys.stderr)
-
-
 if __name__ == "__main__":
-    main()
+    run(measure, "ProgramSearchPing")

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -16,11 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
-
 #include "FilterExpression.h"
 #include "LiveFilter.h"
 #include "PageBuilder.h"
+#include "ThreadNames.h"
 
 namespace {
 
@@ -317,19 +315,8 @@ FilterSettings SlowSearch() {
     return s;
 }
 
-// The threads of this process that run searches, by the name they carry.
-int SearchThreads() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* task = readdir(tasks)) {
-            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name == "search") ++count;
-        }
-        closedir(tasks);
-    }
-    return count;
-}
+// The threads of this process that run searches.
+int SearchThreads() { return ThreadsNamed("search"); }
 
 // Polls until condition holds, for at most limit: what the test waits for
 // happens at once, or within a fraction of it, when the code is right.

@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <dirent.h>
 
 #include <wx/checkbox.h>
 #include <wx/cursor.h>
@@ -21,6 +18,7 @@
 #include "FrameFixture.h"
 #include "HtmlPage.h"
 #include "TestFrame.h"
+#include "ThreadNames.h"
 #include "htmlFrame.h"
 #include "ids.h"
 
@@ -61,19 +59,8 @@ std::vector<std::string> Links(Keep keep) {
 bool Alpha(int i) { return i % 100 == 0; }
 bool Beta(int i) { return i % 100 == 50; }
 
-// The threads of this process that run searches, by the name they carry.
-int SearchThreads() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* task = readdir(tasks)) {
-            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name == "search") ++count;
-        }
-        closedir(tasks);
-    }
-    return count;
-}
+// The threads of this process that run searches.
+int SearchThreads() { return ThreadsNamed("search"); }
 
 class Search : public FrameFixture {
 protected:
