@@ -14,13 +14,12 @@ results table's tab-separated form to --rows-to.
 Usage: program_memory.py --program P --bench B --rows-to FILE [--count N]
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 import urllib.request
 
-from program_run import run, size_text, wait_idle
+from program_run import run, size_text, user_folder, wait_idle
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -77,11 +76,7 @@ def time_row(name, size, seconds):
 
 
 def measure(args, work):
-    user = os.path.join(work, "User")
-    os.makedirs(user)
-    shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
-    master = os.path.join(user, "master.txt")
-    subprocess.run([args.bench, "--child=write-archive", master, str(args.count)], check=True)
+    user, master = user_folder(args, work)
     feeds = os.path.join(work, "feeds")
     os.makedirs(feeds)
     for k in range(FEEDS):

@@ -6,9 +6,12 @@ tab-separated form.
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def cpu_ticks(pid):
@@ -26,6 +29,18 @@ def wait_idle(pid):
             return
         before = now
         time.sleep(2)
+
+
+def user_folder(args, work):
+    """The program's folders in work: "Images" from the source tree and
+    "User" with an archive of args.count generated articles. Returns the
+    paths of "User" and of the archive."""
+    user = os.path.join(work, "User")
+    os.makedirs(user)
+    shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
+    master = os.path.join(user, "master.txt")
+    subprocess.run([args.bench, "--child=write-archive", master, str(args.count)], check=True)
+    return user, master
 
 
 def size_text(count):

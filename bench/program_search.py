@@ -23,7 +23,6 @@ Usage: program_search.py --program P --bench B --rows-to FILE [--count N]
 import ctypes
 import os
 import select
-import shutil
 import subprocess
 import sys
 import time
@@ -32,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 from e2e_support import click, click_tray, geometry, key, sh, type_text, visible_window, wait_for  # noqa: E402
-from program_run import run, size_text, wait_idle  # noqa: E402
+from program_run import run, size_text, user_folder, wait_idle  # noqa: E402
 
 PING_LIMIT_MS = 100.0
 PING_EVERY = 0.010
@@ -181,11 +180,7 @@ def search_once(x, windows, page, rows_box, expression, config_box):
 
 
 def measure(args, work):
-    user = os.path.join(work, "User")
-    os.makedirs(user)
-    shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
-    master = os.path.join(user, "master.txt")
-    subprocess.run([args.bench, "--child=write-archive", master, str(args.count)], check=True)
+    user, master = user_folder(args, work)
     floors = {}
     out = subprocess.run([args.bench, "--child=search-floor", master], check=True,
                          capture_output=True, text=True).stdout
