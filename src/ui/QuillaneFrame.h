@@ -168,7 +168,7 @@ private:
     // A search reported ended: its rows are shown, unless a newer one
     // replaced it.
     void LandSearch(uint64_t search);
-    // Both windows show the busy arrow while a search runs.
+    // Both windows show the busy cursor while a search runs.
     void ShowSearching(bool searching);
     bool searchCursor = false;
     void checkBoxTitleClick(wxCommandEvent& event);

@@ -77,8 +77,9 @@ void QuillaneFrame::LandSearch(uint64_t search) {
 void QuillaneFrame::ShowSearching(bool searching) {
     if (searching == searchCursor) return;
     searchCursor = searching;
-    // The arrow with a busy sign: the program works and still takes clicks
-    // and typing, unlike the watch of a window that does not answer.
+    // The toolkit's "busy in the background, still taking input" cursor (the
+    // arrow with a busy sign where the platform has one; GTK 3 builds of the
+    // toolkit draw it as the watch).
     const wxCursor cursor = searching ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor;
     SetCursor(cursor);
     articleWindow->SetCursor(cursor);

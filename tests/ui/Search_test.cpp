@@ -1,5 +1,5 @@
 // Searches that run on a thread of their own while the windows go on: the
-// page's notice and the busy arrow, a newer search replacing one in flight,
+// page's notice and the busy cursor, a newer search replacing one in flight,
 // disables, undos and a pass's new articles while one runs, and quitting
 // in the middle of one.
 #include <gtest/gtest.h>
@@ -98,14 +98,14 @@ protected:
     }
 
     wxString Header() { return PageText(frame->articleWindow->pageView).BeforeFirst(wxT('\n')); }
-    bool BusyArrows() { return frame->GetCursor().IsOk() && frame->articleWindow->GetCursor().IsOk(); }
+    bool BusyCursors() { return frame->GetCursor().IsOk() && frame->articleWindow->GetCursor().IsOk(); }
 };
 
-TEST_F(Search, ThePageSaysSoAndBothWindowsShowTheBusyArrowUntilTheResultLandsAtOnce) {
+TEST_F(Search, ThePageSaysSoAndBothWindowsShowABusyCursorUntilTheResultLandsAtOnce) {
     Start();
     EXPECT_EQ(Header(), wxT("500 Filtered Articles (50000 Archived) [quit] [configure] [fetch] "
                             "[recall]"));
-    EXPECT_FALSE(BusyArrows());
+    EXPECT_FALSE(BusyCursors());
     const int pages = frame->pageChanges;
     const wxString tooltip = frame->trayTooltip;
     Enter(Slow("beta"));
@@ -114,14 +114,14 @@ TEST_F(Search, ThePageSaysSoAndBothWindowsShowTheBusyArrowUntilTheResultLandsAtO
     EXPECT_EQ(Header(), wxT("500 Filtered Articles (50000 Archived) [quit] [configure] [fetch] "
                             "[recall] Searching\u2026"));
     EXPECT_EQ(Rows(), Links(Alpha));
-    EXPECT_TRUE(BusyArrows());
+    EXPECT_TRUE(BusyCursors());
     EXPECT_EQ(frame->trayTooltip, tooltip);
     EXPECT_EQ(frame->pageChanges, pages + 1);
     ASSERT_TRUE(Landed());
     EXPECT_EQ(Rows(), Links(Beta));
     EXPECT_EQ(Header(), wxT("500 Filtered Articles (50000 Archived) [quit] [configure] [fetch] "
                             "[recall]"));
-    EXPECT_FALSE(BusyArrows());
+    EXPECT_FALSE(BusyCursors());
     EXPECT_EQ(frame->trayTooltip, wxT("500 new articles"));
     EXPECT_EQ(frame->pageChanges, pages + 2);
 }
