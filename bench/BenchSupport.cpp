@@ -94,7 +94,7 @@ uint64_t FileSize(const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
-const ArticleList& LoadedArchive(int64_t count) {
+ArticleList& LoadedArchive(int64_t count) {
     if (loadedCount != count) {
         ReleaseLoadedArchive();
         loaded = std::make_unique<ArticleList>();

@@ -44,9 +44,10 @@ void RemoveScratchDir();
 const std::string& ArchivePath(int64_t count);
 uint64_t FileSize(const std::string& path);
 
-// The same archive loaded, for benchmarks that start from a list in memory.
+// The same archive loaded, for benchmarks that start from a list in memory
+// (not const: a search takes snapshots of it, as of the program's archive).
 // Only the most recent size is kept, to bound the memory of the run.
-const ArticleList& LoadedArchive(int64_t count);
+ArticleList& LoadedArchive(int64_t count);
 void ReleaseLoadedArchive();
 
 // Sets the row's counters. target is the largest acceptable ratio; 0 marks

@@ -11,15 +11,21 @@
 // NewSearch (a new include expression typed into an up-to-date filter, by
 // the CPU time of all threads) and NewSearchWall (the same by the clock),
 // Refine (a term added to a search of 10,000 rows, against the baseline's
-// full search for the same expression), and
+// full search for the same expression), SearchSnapshot (what starting a
+// search on a thread of its own costs the thread that starts it), and
 // the clicks on the page with 1,000 rows shown out of 1,000,000 articles
 // against the same clicks out of 2,000: a disable, an undo, and a focus
 // change with nothing changed.
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <emmintrin.h>
@@ -109,6 +115,38 @@ size_t PlainPass(const ArticleList& archive, const PlainExpression& include,
     return matches;
 }
 
+// The frame's LiveFilter: a search that runs on a thread of its own lands
+// as the frame lands it, here waited for instead of coming through the
+// event loop.
+class LandedFilter {
+public:
+    explicit LandedFilter(ArticleList& archive)
+        : live(archive, [this](uint64_t search) {
+              std::lock_guard<std::mutex> lock(mutex);
+              ended = search;
+              changed.notify_all();
+          }) {}
+
+    // Update, and the landing of the search it started, if any.
+    bool Update(const FilterSettings& settings) {
+        const bool now = live.Update(settings);
+        if (!live.Searching()) return now;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return ended != 0; });
+        const uint64_t search = std::exchange(ended, 0);
+        lock.unlock();
+        if (!live.Land(search)) throw std::runtime_error("the search in flight did not land");
+        return true;
+    }
+
+    LiveFilter live;
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t ended = 0;
+};
+
 // What the window lays out when a page is shown: the header and the rows in
 // view, with the rows the scroll bar measures for its estimate of a long
 // list; the others are made only when scrolled to.
@@ -133,14 +171,15 @@ size_t ShowPage(const LiveFilter& live, int archived, bool offerUndo, std::strin
 }
 
 void FilterAndPage(benchmark::State& state) {
-    const ArticleList& archive = bench::LoadedArchive(state.range(0));
+    ArticleList& archive = bench::LoadedArchive(state.range(0));
     const FilterSettings settings = Defaults();
     const PlainExpression include{{"quantum"}, {"magnet", "spin"}}, reject{{"updated"}};
     // The filter may share a large archive out between threads: all count.
     bench::PairTimer timer(state, bench::Clock::ProcessCpu);
     size_t plainMatches = 0;
     // Kept between runs, as the frame and the window keep them.
-    LiveFilter live(archive);
+    LandedFilter filter(archive);
+    const LiveFilter& live = filter.live;
     std::string markup;
     wxString text;
     for (auto _ : state) {
@@ -152,8 +191,8 @@ void FilterAndPage(benchmark::State& state) {
         size_t pageLength = 0;
         timer.Operation([&] {
             // The settings changed: every article is filtered again.
-            live.Invalidate();
-            live.Update(settings);
+            filter.live.Invalidate();
+            filter.Update(settings);
             pageLength = ShowPage(live, archive.GetCount(), false, markup, text);
         });
         if (!baselineFirst) baseline();
@@ -168,17 +207,22 @@ void FilterAndPage(benchmark::State& state) {
 
 // A name and places typed as a new search, two in turn so that each run
 // really searches anew. Their letters fold the same in ASCII and in full.
+const char* const kTyped[2] = {"Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard",
+                               "Poincar\xC3\xA9+N\xC3\xA9" "el+S\xC3\xB8ren"};
+const PlainExpression& PlainTyped(int turn) {
+    static const PlainExpression plain[2] = {
+        {{"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard"}},
+        {{"poincar\xC3\xA9", "n\xC3\xA9" "el", "s\xC3\xB8ren"}}};
+    return plain[turn];
+}
+
 // Timed by the CPU time of all threads, what the search costs, or by the
 // wall clock, what the user waits for when the filter uses both cores.
 void TimeNewSearch(benchmark::State& state, bench::Clock clock, double target) {
-    const ArticleList& archive = bench::LoadedArchive(state.range(0));
-    const char* const typed[2] = {"Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard",
-                                  "Poincar\xC3\xA9+N\xC3\xA9" "el+S\xC3\xB8ren"};
-    const PlainExpression plain[2] = {
-        {{"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard"}},
-        {{"poincar\xC3\xA9", "n\xC3\xA9" "el", "s\xC3\xB8ren"}}};
-    LiveFilter live(archive);
-    live.Update(Defaults());
+    ArticleList& archive = bench::LoadedArchive(state.range(0));
+    LandedFilter filter(archive);
+    const LiveFilter& live = filter.live;
+    filter.Update(Defaults());
     bench::PairTimer timer(state, clock);
     std::string markup;
     wxString text;
@@ -187,15 +231,15 @@ void TimeNewSearch(benchmark::State& state, bench::Clock clock, double target) {
     int turn = 0;
     for (auto _ : state) {
         FilterSettings settings = Defaults();
-        settings.include = typed[turn];
+        settings.include = kTyped[turn];
         settings.reject.clear();
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            timer.Baseline([&] { plainMatches = PlainPass(archive, plain[turn], {}); });
+            timer.Baseline([&] { plainMatches = PlainPass(archive, PlainTyped(turn), {}); });
         };
         if (baselineFirst) baseline();
         timer.Operation([&] {
-            live.Update(settings);
+            filter.Update(settings);
             pageLength = ShowPage(live, archive.GetCount(), false, markup, text);
         });
         if (!baselineFirst) baseline();
@@ -214,7 +258,7 @@ void NewSearchWall(benchmark::State& state) { TimeNewSearch(state, bench::Clock:
 // filtered, not the archive. The baseline is the floor of a new search for
 // the same expression.
 void Refine(benchmark::State& state) {
-    const ArticleList& archive = bench::LoadedArchive(state.range(0));
+    ArticleList& archive = bench::LoadedArchive(state.range(0));
     FilterSettings wide = Defaults();
     wide.include = "Schr\xC3\xB6" "dinger+M\xC3\xB8ller+Kierkegaard";
     wide.reject.clear();
@@ -222,25 +266,52 @@ void Refine(benchmark::State& state) {
     narrow.include += "+S\xC3\xB8ren";
     const PlainExpression plain{
         {"schr\xC3\xB6" "dinger", "m\xC3\xB8ller", "kierkegaard", "s\xC3\xB8ren"}};
-    LiveFilter live(archive);
+    LandedFilter filter(archive);
+    const LiveFilter& live = filter.live;
     bench::PairTimer timer(state, bench::Clock::ThreadCpu);
     size_t plainMatches = 0;
     int wideRows = 0;
     for (auto _ : state) {
-        live.Update(wide);
+        filter.Update(wide);
         wideRows = live.GetCount();
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
             timer.Baseline([&] { plainMatches = PlainPass(archive, plain, {}); });
         };
         if (baselineFirst) baseline();
-        timer.Operation([&] { live.Update(narrow); });
+        timer.Operation([&] {
+            // Few rows: the refine runs here, on the thread timed.
+            if (!filter.live.Update(narrow)) throw std::runtime_error("the refine did not run here");
+        });
         if (!baselineFirst) baseline();
         if (static_cast<size_t>(live.GetCount()) != plainMatches)
             throw std::runtime_error("refined search and plain pass disagree");
     }
     state.counters["rows"] = wideRows;
     timer.Report(0.2);
+}
+
+// What a search on a thread of its own costs the thread that starts it, by
+// the wall clock: the snapshot of the archive (a copy of every record and a
+// hold on the text they view) into the memory of the last one, as the
+// frame's LiveFilter takes it; against the floor of the new search itself.
+void SearchSnapshot(benchmark::State& state) {
+    ArticleList& archive = bench::LoadedArchive(state.range(0));
+    ArticleList::Snapshot snapshot;
+    archive.TakeSnapshot(snapshot);
+    bench::PairTimer timer(state, bench::Clock::Wall);
+    for (auto _ : state) {
+        const bool baselineFirst = timer.BaselineFirst();
+        auto baseline = [&] {
+            timer.Baseline([&] { benchmark::DoNotOptimize(PlainPass(archive, PlainTyped(0), {})); });
+        };
+        if (baselineFirst) baseline();
+        timer.Operation([&] { archive.TakeSnapshot(snapshot); });
+        if (!baselineFirst) baseline();
+        if (snapshot.records.size() != static_cast<size_t>(archive.GetCount()))
+            throw std::runtime_error("the snapshot lost records");
+    }
+    timer.Report(0.1);
 }
 
 // count enabled articles of which every `every`-th, and only those, carries
@@ -265,8 +336,8 @@ FilterSettings Marked() {
 // The page of a click: a thousand rows either way.
 struct ClickPage {
     explicit ClickPage(int count, int every)
-        : archive(MarkedArchive(count, every)), live(*archive) {
-        live.Update(Marked());
+        : archive(MarkedArchive(count, every)), filter(*archive) {
+        filter.Update(Marked());
         if (live.GetCount() != 1000) throw std::runtime_error("marked archive has the wrong rows");
     }
     void Show(bool offerUndo) {
@@ -274,7 +345,8 @@ struct ClickPage {
             throw std::runtime_error("empty page");
     }
     std::unique_ptr<ArticleList> archive;
-    LiveFilter live;
+    LandedFilter filter;
+    LiveFilter& live = filter.live;
     std::string markup;
     wxString text;
 };
@@ -338,11 +410,34 @@ void DisableClick(benchmark::State& state) { ClickAgainstSmallArchive(state, Cli
 void UndoClick(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Undo); }
 void FocusUnchanged(benchmark::State& state) { ClickAgainstSmallArchive(state, Click::Focus); }
 
+// The floor of the new searches for the whole program's row
+// (bench/program_search.py): --child=search-floor PATH loads the archive file
+// and prints, for each typed search in turn, the expression and the fastest
+// of three in-place passes by the wall clock, in seconds.
+int SearchFloorChild(const std::vector<std::string>& args) {
+    if (args.size() != 1) return 2;
+    ArticleList archive;
+    if (archive.Load(args[0]).status != LoadStatus::Loaded) return 1;
+    for (int turn = 0; turn < 2; ++turn) {
+        double fastest = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double start = bench::Now(bench::Clock::Wall);
+            benchmark::DoNotOptimize(PlainPass(archive, PlainTyped(turn), {}));
+            const double took = bench::Now(bench::Clock::Wall) - start;
+            if (run == 0 || took < fastest) fastest = took;
+        }
+        std::printf("%s\t%.6f\n", kTyped[turn], fastest);
+    }
+    return 0;
+}
+
 const bool registered = [] {
+    bench::RegisterChild("search-floor", SearchFloorChild);
     bench::RegisterPerSize("FilterAndPage", FilterAndPage);
     bench::RegisterPerSize("NewSearch", NewSearch, {1000000}, 4);
     bench::RegisterPerSize("NewSearchWall", NewSearchWall, {1000000}, 4);
     bench::RegisterPerSize("Refine", Refine, {1000000}, 4);
+    bench::RegisterPerSize("SearchSnapshot", SearchSnapshot, {1000000}, 5);
     bench::RegisterPerSize("DisableClick", DisableClick, {1000000}, 15);
     bench::RegisterPerSize("UndoClick", UndoClick, {1000000}, 15);
     bench::RegisterPerSize("FocusUnchanged", FocusUnchanged, {1000000}, 15);

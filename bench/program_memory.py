@@ -13,14 +13,13 @@ results table's tab-separated form to --rows-to.
 
 Usage: program_memory.py --program P --bench B --rows-to FILE [--count N]
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
+
+from program_run import run, size_text, user_folder, wait_idle
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -39,12 +38,6 @@ def status_kb(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     raise RuntimeError("no %s for process %d" % (field, pid))
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
 
 
 def tail(path, size=1 << 16):
@@ -83,11 +76,7 @@ def time_row(name, size, seconds):
 
 
 def measure(args, work):
-    user = os.path.join(work, "User")
-    os.makedirs(user)
-    shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
-    master = os.path.join(user, "master.txt")
-    subprocess.run([args.bench, "--child=write-archive", master, str(args.count)], check=True)
+    user, master = user_folder(args, work)
     feeds = os.path.join(work, "feeds")
     os.makedirs(feeds)
     for k in range(FEEDS):
@@ -118,14 +107,7 @@ def measure(args, work):
         # The last feed's items end the archive once the pass has saved them.
         last = ("|(f%d) " % (FEEDS - 1)).encode()
         wait(lambda: last in tail(master), "the pass to save its last feed", 900)
-        # Idle: no CPU time used for two seconds.
-        before = -1
-        while True:
-            now = cpu_ticks(program.pid)
-            if now == before:
-                break
-            before = now
-            time.sleep(2)
+        wait_idle(program.pid)
         rss = status_kb(program.pid, "VmRSS") / 1024.0
         peak = status_kb(program.pid, "VmHWM") / 1024.0
     finally:
@@ -133,33 +115,11 @@ def measure(args, work):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
-    size = "%dM" % (args.count // 1000000) if args.count % 1000000 == 0 else str(args.count)
+    size = size_text(args.count)
     return [row("ProgramMemory", size, rss, archive_mib, TARGET),
             row("ProgramPeakMemory", size, peak, archive_mib, 0),
             time_row("ProgramStartUp", size, startup)]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--bench", required=True)
-    parser.add_argument("--rows-to", required=True)
-    parser.add_argument("--count", type=int, default=1000000)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.bench = os.path.abspath(args.bench)
-    work = tempfile.mkdtemp(prefix="quillane-program-memory-")
-    try:
-        rows = measure(args, work)
-    except (RuntimeError, subprocess.CalledProcessError, OSError) as e:
-        rows = ["\t".join(["ProgramMemory", "", "", "", "", "", "error: %s" % e])]
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    with open(args.rows_to, "w") as f:
-        f.write("\n".join(rows) + "\n")
-    for r in rows:
-        print(r.replace("\t", "  "), file=sys.stderr)
-
-
 if __name__ == "__main__":
-    main()
+    run(measure, "ProgramMemory")

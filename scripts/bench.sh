@@ -43,6 +43,14 @@ if [ -z "$filter" ] || echo ProgramMemory | grep -Eq -- "$filter"; then
     2>build-bench/program-memory.log || status=$?
   cat build-bench/program-rows.tsv >>"$rows" 2>/dev/null || true
 fi
+# A new search in the whole program: how long its windows go without
+# answering, and how long the page takes to show the result.
+if [ -z "$filter" ] || echo ProgramSearch | grep -Eq -- "$filter"; then
+  tests/with-x.sh --tray python3 bench/program_search.py --program build-bench/quillane \
+    --bench build-bench/bench/quillane_bench --rows-to build-bench/search-rows.tsv \
+    2>build-bench/program-search.log || status=$?
+  cat build-bench/search-rows.tsv >>"$rows" 2>/dev/null || true
+fi
 build-bench/bench/quillane_bench --bench_dir="$data" --bench_rows_from="$rows" \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@" || status=$?
 exit "$status"

@@ -138,6 +138,17 @@ double TimeToPaint(const std::function<void()>& action) {
     return bench::Now(bench::Clock::Wall) - start;
 }
 
+// Runs the event loop until a search on a thread of its own has landed, as
+// a large archive's does; false after a minute without.
+bool WaitForSearch() {
+    const double end = bench::Now(bench::Clock::Wall) + 60;
+    while (frame->filtered.Searching()) {
+        PumpPending();
+        if (bench::Now(bench::Clock::Wall) > end) return false;
+    }
+    return true;
+}
+
 void ShowAndPaint() {
     frame->FilterAndShow();
     frame->articleWindow->pageView->Update();
@@ -288,6 +299,7 @@ void Clicks(benchmark::State& state) {
     const int64_t total = state.range(0);
     FillArchiveMatching(total, 1000);
     frame->ShowArticles();
+    if (!WaitForSearch()) throw std::runtime_error("the search never landed");
     Page()->ScrollToRow(0);
     Settle();
     if (frame->filtered.GetCount() != 1000) throw std::runtime_error("not 1,000 matching rows");
@@ -412,6 +424,7 @@ void PassHold(benchmark::State& state, bool atLimit) {
     frame->checkBoxLimit->SetValue(atLimit);
     frame->spinLimit->SetValue(static_cast<int>(kPassArchive));
     frame->FilterAndShow();
+    if (!WaitForSearch()) throw std::runtime_error("the search never landed");
     double longest = 0;
     double total = 0;
     updatesAllowed = true;

@@ -31,3 +31,8 @@ bool ArticleMatcher::Shows(const Article& article) const {
     if (!include.Matches(fields, count)) return false;
     return !(rejecting && reject.Matches(fields, count));
 }
+
+size_t ArticleMatcher::TermCount() const {
+    if (!needFields) return 0;
+    return include.TermCount() + (rejecting ? reject.TermCount() : 0);
+}

@@ -33,6 +33,8 @@ public:
     // the reject expression is not empty, does not satisfy it.
     bool Shows(const Article& article) const;
     const FilterExpression& Include() const { return include; }
+    // The terms asked of each enabled article: what filtering one costs.
+    size_t TermCount() const;
 
 private:
     FilterSettings settings;

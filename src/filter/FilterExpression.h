@@ -34,6 +34,8 @@ public:
 
     // True for the expression "" (not for a blank one).
     bool IsEmpty() const { return empty; }
+    // The terms of all alternatives: what a search costs per text.
+    size_t TermCount() const { return terms.size(); }
 
     // Whether every text this expression matches is also matched by older:
     // each of this expression's alternatives holds, for every term of some

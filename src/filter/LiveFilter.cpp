@@ -1,25 +1,34 @@
-// LiveFilter: the page's rows, changed one article at a time.
+// LiveFilter: the page's rows, changed one article at a time, and the
+// searches that run on threads of their own.
 #include "LiveFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 namespace {
 
-// Appends the positions in [first, last) of the articles matcher shows to
-// out, in archive order. A long run is cut in two and the second half
-// filtered on a thread of its own at the same time: the matcher and the
-// archive are only read. Below this many records a thread costs more than
-// it saves.
+// Below this many records a second thread costs more than it saves.
 constexpr int kSplitAt = 20000;
 
-void AppendShown(const ArticleList& archive, const ArticleMatcher& matcher, int first, int last,
-                 std::vector<int>& out) {
+// Names the calling thread, as the process's threads list shows it.
+void NameThread() { pthread_setname_np(pthread_self(), "search"); }
+
+// Appends the indexes in [first, last) of the records matcher shows to out,
+// in order, until stop (if any) is set. A long run is cut in two and the
+// second half filtered on a thread of its own at the same time: the matcher
+// and the records are only read.
+void AppendShown(const Article* records, const ArticleMatcher& matcher, int first, int last,
+                 const std::atomic<bool>* stop, std::vector<int>& out) {
     auto filter = [&](int from, int to, std::vector<int>& into) {
-        for (int i = from; i < to; ++i)
-            if (matcher.Shows(archive[i])) into.push_back(i);
+        for (int i = from; i < to; ++i) {
+            if (stop && stop->load(std::memory_order_relaxed)) return;
+            if (matcher.Shows(records[i])) into.push_back(i);
+        }
     };
     if (last - first < kSplitAt || std::thread::hardware_concurrency() < 2) {
         filter(first, last, out);
@@ -31,6 +40,7 @@ void AppendShown(const ArticleList& archive, const ArticleMatcher& matcher, int 
     std::thread helper;
     try {
         helper = std::thread([&] {
+            NameThread();
             try {
                 filter(middle, last, second);
             } catch (...) {
@@ -55,7 +65,44 @@ void AppendShown(const ArticleList& archive, const ArticleMatcher& matcher, int 
 
 }  // namespace
 
-LiveFilter::LiveFilter(const ArticleList& archive_) : archive(archive_) {}
+// One search: what it reads, what it found, and what the archive was told
+// of while it ran. Only its thread touches shown and failed until joined.
+struct LiveFilter::Search {
+    uint64_t id = 0;
+    FilterSettings settings;
+    std::unique_ptr<ArticleMatcher> matcher;
+    // A refine filters the rows (their positions in candidates), a full
+    // search every record.
+    bool refine = false;
+    std::vector<int> candidates;
+    ArticleList::Snapshot snapshot;
+    // Records [0, known) of the archive as it was at the start are
+    // accounted for in the result.
+    int known = 0;
+    // Indexes into snapshot.records of the records shown.
+    std::vector<int> shown;
+    std::atomic<bool> cancelled{false};
+    std::exception_ptr failed;
+    std::thread thread;
+    // Records trimmed since the start, and the positions (counted as at the
+    // start) of records whose state changed meanwhile.
+    int trimmed = 0;
+    std::vector<int64_t> touched;
+
+    void Run() {
+        try {
+            AppendShown(snapshot.records.data(), *matcher, 0,
+                        static_cast<int>(snapshot.records.size()), &cancelled, shown);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
+};
+
+LiveFilter::LiveFilter(ArticleList& archive_, SearchEnded ended_, size_t backgroundWork_)
+    : archive(archive_), ended(std::move(ended_)), backgroundWork(backgroundWork_) {}
+
+LiveFilter::~LiveFilter() { Cancel(); }
 
 int LiveFilter::RowsBefore(int position) const {
     return static_cast<int>(std::lower_bound(positions.begin(), positions.end(), position) -
@@ -65,40 +112,110 @@ int LiveFilter::RowsBefore(int position) const {
 bool LiveFilter::Update(const FilterSettings& wanted) {
     // Fewer records than accounted for means a change nobody reported: the
     // rows could point past the end.
-    if (stale || !matcher || archive.GetCount() < known) {
-        Refilter(wanted);
-        return true;
-    }
-    if (wanted == settings) return Appended();
+    if (archive.GetCount() < known) Invalidate();
+    if (running && running->settings == wanted) return Appended();
+    Cancel();
+    if (!stale && matcher && wanted == settings) return Appended();
     FilterSettings older = settings;
     older.include = wanted.include;
-    if (older == wanted && FilterExpression(wanted.include).Narrows(matcher->Include())) {
-        Refine(wanted);
-        return true;
+    // Every article a narrower include expression shows is among the rows.
+    const bool refine = !stale && matcher && older == wanted &&
+                        FilterExpression(wanted.include).Narrows(matcher->Include());
+    return Start(wanted, refine);
+}
+
+bool LiveFilter::Start(const FilterSettings& wanted, bool refine) {
+    auto search = std::make_unique<Search>();
+    search->id = ++searches;
+    search->settings = wanted;
+    search->matcher = std::make_unique<ArticleMatcher>(wanted);
+    search->refine = refine;
+    search->snapshot.records = std::move(spare);
+    if (refine) {
+        search->candidates = positions;
+        search->known = known;
+        archive.TakeSnapshot(positions, search->snapshot);
+    } else {
+        search->known = archive.GetCount();
+        archive.TakeSnapshot(search->snapshot);
     }
-    Refilter(wanted);
+    const size_t work = search->snapshot.records.size() * (search->matcher->TermCount() + 1);
+    if (ended && work >= backgroundWork) {
+        Search* s = search.get();
+        try {
+            s->thread = std::thread([this, s] {
+                NameThread();
+                s->Run();
+                if (!s->cancelled.load()) ended(s->id);
+            });
+            running = std::move(search);
+            return false;
+        } catch (const std::system_error&) {
+            // No thread to be had: the search runs here.
+        }
+    }
+    search->Run();
+    Adopt(*search);
     return true;
 }
 
-void LiveFilter::Refine(const FilterSettings& wanted) {
-    // Only an include expression that narrows the last one changed: every
-    // article it shows is among the rows already.
-    settings = wanted;
-    matcher = std::make_unique<ArticleMatcher>(settings);
-    positions.erase(std::remove_if(positions.begin(), positions.end(),
-                                   [this](int p) { return !matcher->Shows(archive[p]); }),
-                    positions.end());
+bool LiveFilter::Land(uint64_t search) {
+    if (!running || running->id != search) return false;
+    const std::unique_ptr<Search> done = std::move(running);
+    done->thread.join();
+    Adopt(*done);
+    return true;
+}
+
+void LiveFilter::Cancel() {
+    if (!running) return;
+    running->cancelled = true;
+    if (running->thread.joinable()) running->thread.join();
+    spare = std::move(running->snapshot.records);
+    running.reset();
+}
+
+void LiveFilter::Adopt(Search& done) {
+    spare = std::move(done.snapshot.records);
+    if (done.failed) std::rethrow_exception(done.failed);
+    std::vector<int> rows;
+    rows.reserve(done.shown.size());
+    for (int i : done.shown) {
+        const int position = (done.refine ? done.candidates[static_cast<size_t>(i)] : i) - done.trimmed;
+        if (position >= 0) rows.push_back(position);
+    }
+    positions = std::move(rows);
+    settings = done.settings;
+    matcher = std::move(done.matcher);
+    known = std::max(0, done.known - done.trimmed);
+    stale = false;
+    // Records whose state changed while the search ran count as they are now.
+    for (int64_t at : done.touched) {
+        const int64_t position = at - done.trimmed;
+        if (position >= 0 && position < known) Recheck(static_cast<int>(position));
+    }
     Appended();
     ++generation;
 }
 
-void LiveFilter::Refilter(const FilterSettings& wanted) {
-    settings = wanted;
-    matcher = std::make_unique<ArticleMatcher>(settings);
+void LiveFilter::Recheck(int position) {
+    const auto at = std::lower_bound(positions.begin(), positions.end(), position);
+    const bool present = at != positions.end() && *at == position;
+    const bool shows = matcher->Shows(archive[position]);
+    if (shows && !present) positions.insert(at, position);
+    if (!shows && present) positions.erase(at);
+}
+
+void LiveFilter::Recalled() {
+    Cancel();
+    stale = true;
+}
+
+void LiveFilter::Invalidate() {
+    Cancel();
+    stale = true;
     positions.clear();
     known = 0;
-    stale = false;
-    Appended();
     ++generation;
 }
 
@@ -106,7 +223,7 @@ bool LiveFilter::Appended() {
     if (!matcher) return false;
     const int count = archive.GetCount();
     const size_t before = positions.size();
-    AppendShown(archive, *matcher, known, count, positions);
+    if (count > known) AppendShown(&archive[0], *matcher, known, count, nullptr, positions);
     known = count;
     if (positions.size() == before) return false;
     ++generation;
@@ -114,6 +231,7 @@ bool LiveFilter::Appended() {
 }
 
 void LiveFilter::Disabled(int position) {
+    if (running && position >= 0) running->touched.push_back(position + running->trimmed);
     const auto at = std::lower_bound(positions.begin(), positions.end(), position);
     if (at == positions.end() || *at != position) return;
     positions.erase(at);
@@ -121,6 +239,7 @@ void LiveFilter::Disabled(int position) {
 }
 
 void LiveFilter::Enabled(int position) {
+    if (running && position >= 0) running->touched.push_back(position + running->trimmed);
     // A record not yet accounted for is filtered when it is picked up.
     if (stale || !matcher || position < 0 || position >= known) return;
     const auto at = std::lower_bound(positions.begin(), positions.end(), position);
@@ -132,6 +251,7 @@ void LiveFilter::Enabled(int position) {
 
 void LiveFilter::Trimmed(int count) {
     if (count <= 0) return;
+    if (running) running->trimmed += count;
     const auto kept = std::lower_bound(positions.begin(), positions.end(), count);
     if (kept != positions.begin()) ++generation;
     positions.erase(positions.begin(), kept);

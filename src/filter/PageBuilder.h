@@ -11,7 +11,8 @@
 #include "Article.h"
 
 // The page of a list of filtered articles. Item 0 is the header: the counts,
-// the command links ("[undo]" only when offered) and a line break. Item r + 1
+// the command links ("[undo]" only when offered), the notice if any (plain
+// text, in italics) and a line break. Item r + 1
 // is row r of the list: a table of its own as wide as the window, holding the
 // disable picture, the title, the "[more]" link and the mail link, coloured
 // by r. Each row is a table of its own so that the window can lay out the
@@ -24,8 +25,10 @@ public:
     // A page with no items, not even the header.
     FilteredPage() = default;
     // email is the address of the mail links, used without its trailing
-    // white space.
-    FilteredPage(size_t rows, RowSource row, int archived, bool offerUndo, std::string_view email);
+    // white space; notice tells what the program is busy with ("" for
+    // nothing).
+    FilteredPage(size_t rows, RowSource row, int archived, bool offerUndo, std::string_view email,
+                 std::string_view notice = {});
 
     // Rows from firstNew on arrived since the page was last looked at: each
     // starts with the new mark, and the first has the line "New since "
@@ -45,6 +48,7 @@ private:
     std::string email;
     size_t firstNew = SIZE_MAX;
     std::string lookTime;
+    std::string notice;
 };
 
 // Bounds of the markup a title may pass to the HTML view, whose parser

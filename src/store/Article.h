@@ -144,6 +144,19 @@ public:
     // archive, at start-up.
     void PrepareForWholeSaves();
 
+    // Copies of records to read on another thread while this list goes on
+    // changing (a search): their bytes are sanitised first, as a save
+    // sanitises them, so that no save writes into them again, and blocks
+    // keeps the bytes while the copy lives.
+    struct Snapshot {
+        std::vector<Article> records;
+        std::vector<std::shared_ptr<char[]>> blocks;
+    };
+    // Every record, or those at positions (in their order), into the memory
+    // into already holds.
+    void TakeSnapshot(Snapshot& into);
+    void TakeSnapshot(const std::vector<int>& positions, Snapshot& into);
+
     const Article& operator[](int index) const { return articles[liveFrom + static_cast<size_t>(index)]; }
     ArticleRange Items() const { return {articles.begin() + Live(), articles.end()}; }
     // State is the one field other code changes in place (recall, the page);
@@ -178,6 +191,10 @@ private:
     void ReclaimText(size_t budget);
     void MoveSomeText(size_t budget);
     FileResult SaveWhole(const std::string& path);
+    // Sanitises the records a save has not sanitised yet, as a save would.
+    void SanitiseUnclean();
+    // The blocks every record's bytes are in.
+    std::vector<std::shared_ptr<char[]>> SharedBlocks() const;
     std::ptrdiff_t Live() const { return static_cast<std::ptrdiff_t>(liveFrom); }
 
     // The records are articles[liveFrom] onwards. A trim at the limit drops

@@ -1,5 +1,6 @@
 // Writing an ArticleList to its list file: appending what is new, writing
-// the file whole, and whole saves written on another thread.
+// the file whole, whole saves written on another thread, and the snapshots
+// other threads read.
 #include "Article.h"
 
 #include "ListText.h"
@@ -108,10 +109,9 @@ bool ArticleList::WriteRecord(int index, AtomicFileWriter& out) {
     return linkChanged;
 }
 
-ArticleList::WholeSave ArticleList::TakeWholeSave(const std::string& path) {
-    wholeSaveNeeded = true;
+void ArticleList::SanitiseUnclean() {
     // Sanitised here, while no other thread reads the records; the rest
-    // were sanitised before, so the copy's bytes never change again.
+    // were sanitised before, so the bytes of a copy never change again.
     for (size_t i = cleanCount; i < static_cast<size_t>(GetCount()); ++i) {
         Article& a = articles[liveFrom + i];
         if (SanitiseStored(a.link) && indexed) DropIndex();
@@ -120,6 +120,32 @@ ArticleList::WholeSave ArticleList::TakeWholeSave(const std::string& path) {
         SanitiseStored(a.creator);
     }
     cleanCount = static_cast<size_t>(GetCount());
+}
+
+std::vector<std::shared_ptr<char[]>> ArticleList::SharedBlocks() const {
+    std::vector<std::shared_ptr<char[]>> blocks = text.Shared();
+    // Records a reclaim has not reached yet view the blocks it moves from.
+    blocks.insert(blocks.end(), retiring.Shared().begin(), retiring.Shared().end());
+    return blocks;
+}
+
+void ArticleList::TakeSnapshot(Snapshot& into) {
+    SanitiseUnclean();
+    into.records.assign(articles.begin() + Live(), articles.end());
+    into.blocks = SharedBlocks();
+}
+
+void ArticleList::TakeSnapshot(const std::vector<int>& positions, Snapshot& into) {
+    SanitiseUnclean();
+    into.records.clear();
+    into.records.reserve(positions.size());
+    for (int p : positions) into.records.push_back((*this)[p]);
+    into.blocks = SharedBlocks();
+}
+
+ArticleList::WholeSave ArticleList::TakeWholeSave(const std::string& path) {
+    wholeSaveNeeded = true;
+    SanitiseUnclean();
     WholeSave save;
     save.path = path;
     // Into memory touched before: a fresh 88 MB would cost far more than the copy.
@@ -130,9 +156,7 @@ ArticleList::WholeSave ArticleList::TakeWholeSave(const std::string& path) {
         save.first = save.records.front();
         save.last = save.records.back();
     }
-    save.blocks = text.Shared();
-    // Records a reclaim has not reached yet view the blocks it moves from.
-    save.blocks.insert(save.blocks.end(), retiring.Shared().begin(), retiring.Shared().end());
+    save.blocks = SharedBlocks();
     save.changes = changes;
     return save;
 }

@@ -203,7 +203,8 @@ void PageView::OnMotion(wxMouseEvent& event) {
     wxPoint inside;
     const wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside);
     const wxHtmlCell* leaf = cell ? cell->FindCellByPos(inside.x, inside.y) : nullptr;
-    SetCursor(GetHTMLCursor(leaf && leaf->GetLink() ? HTMLCursor_Link : HTMLCursor_Default));
+    // Off the links the window's own: the busy cursor while a search runs.
+    SetCursor(leaf && leaf->GetLink() ? GetHTMLCursor(HTMLCursor_Link) : wxNullCursor);
     event.Skip();
 }
 

@@ -114,8 +114,9 @@ QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& ti
 }
 
 QuillaneFrame::~QuillaneFrame() {
-    // Its thread posts to this window when it ends: not once it is gone.
+    // Their threads post to this window when they end: not once it is gone.
     archiveWriter.Finish();
+    filtered.Cancel();
     delete timerFetch;
     delete timerFetchSingle;
 }
@@ -429,6 +430,8 @@ void QuillaneFrame::Quit() {
     // Quitting puts the page away: what the user saw there is old next time.
     newSince.PageLeft(clock());
     SaveLastLook();
+    // A search in flight is not waited for.
+    filtered.Cancel();
     closed = true;
     if (articleWindow) {
         articleWindow->Show(false);

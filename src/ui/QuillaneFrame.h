@@ -174,6 +174,12 @@ private:
     FilterSettings CurrentFilterSettings() const;
     // Trims the archive to limit records and drops the trimmed rows.
     void TrimArchive(int limit);
+    // A search reported ended: its rows are shown, unless a newer one
+    // replaced it.
+    void LandSearch(uint64_t search);
+    // Both windows show the busy cursor while a search runs.
+    void ShowSearching(bool searching);
+    bool searchCursor = false;
     void checkBoxTitleClick(wxCommandEvent& event);
     void editFilterEnter(wxCommandEvent& event);
     void editRejectEnter(wxCommandEvent& event);
@@ -184,8 +190,11 @@ private:
     wxString message;
     htmlFrame* articleWindow = nullptr;
     ArticleList archive;
-    // The articles on the page; reads its rows from archive.
-    LiveFilter filtered{archive};
+    // The articles on the page; reads its rows from archive. A search that
+    // ended on its own thread lands from the event loop.
+    LiveFilter filtered{archive, [this](uint64_t search) {
+                            CallAfter([this, search] { LandSearch(search); });
+                        }};
     FeedList feeds;
     ArticleList pukedFeeds;
     wxArrayString undoStack;
@@ -313,9 +322,11 @@ private:
         std::string email;
         int firstNew = 0;  // rows from here on are marked new
         std::string lookTime;
+        std::string notice;  // FilteredPage's
         bool operator==(const PageInputs& o) const {
             return rowsGeneration == o.rowsGeneration && archived == o.archived && offerUndo == o.offerUndo &&
-                   email == o.email && firstNew == o.firstNew && lookTime == o.lookTime;
+                   email == o.email && firstNew == o.firstNew && lookTime == o.lookTime &&
+                   notice == o.notice;
         }
     };
     PageInputs shownPage;

@@ -4,6 +4,7 @@
 // read the controls and hand the result to the article window, which lays
 // out only the rows in view.
 #include <wx/checkbox.h>
+#include <wx/cursor.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
@@ -51,6 +52,7 @@ void QuillaneFrame::ShowFiltered() {
     inputs.firstNew = FirstNewRow();
     if (inputs.firstNew < filtered.GetCount())
         inputs.lookTime = LookTimeText(newSince.LastLook(), clock());
+    if (filtered.Searching()) inputs.notice = "Searching\u2026";
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
@@ -64,7 +66,7 @@ void QuillaneFrame::ShowFiltered() {
                            ? filtered[static_cast<int>(i)]
                            : none;
             },
-            inputs.archived, inputs.offerUndo, inputs.email);
+            inputs.archived, inputs.offerUndo, inputs.email, inputs.notice);
         page.MarkNew(static_cast<size_t>(inputs.firstNew), inputs.lookTime);
         articleWindow->pageView->ShowPage(std::move(page));
         ++pageChanges;
@@ -73,7 +75,24 @@ void QuillaneFrame::ShowFiltered() {
     // Unchanged or not, the page shows the records the rows account for;
     // a pass may have merged more that it shows only at its end.
     newSince.PageBuilt(filtered.KnownRecords());
+    ShowSearching(filtered.Searching());
     Status();
+}
+
+void QuillaneFrame::LandSearch(uint64_t search) {
+    // After Quit the windows only wait to be deleted.
+    if (!closed && filtered.Land(search)) ShowFiltered();
+}
+
+void QuillaneFrame::ShowSearching(bool searching) {
+    if (searching == searchCursor) return;
+    searchCursor = searching;
+    // The toolkit's "busy in the background, still taking input" cursor (the
+    // arrow with a busy sign where the platform has one; GTK 3 builds of the
+    // toolkit draw it as the watch).
+    const wxCursor cursor = searching ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor;
+    SetCursor(cursor);
+    articleWindow->SetCursor(cursor);
 }
 
 void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) { Recall(); }
@@ -82,7 +101,7 @@ void QuillaneFrame::Recall() {
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
     // Many articles change at once: filtering them all is as cheap as any.
-    filtered.Invalidate();
+    filtered.Recalled();
     FilterAndShow();
 }
 

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FilterExpression.h"
 #include "LiveFilter.h"
 #include "PageBuilder.h"
+#include "ThreadNames.h"
 
 namespace {
 
@@ -47,6 +55,42 @@ std::vector<std::string> PageItems(const LiveFilter& live, int archived, bool of
     for (size_t i = 0; i < items.size(); ++i) page.AppendItem(i, items[i]);
     return items;
 }
+
+// The ends that a filter's searches report from their threads, landed as
+// the window's event loop lands them.
+class SearchEnds {
+public:
+    LiveFilter::SearchEnded Callback() {
+        return [this](uint64_t search) {
+            std::lock_guard<std::mutex> lock(mutex);
+            reported.push_back(search);
+            changed.notify_all();
+        };
+    }
+
+    // Lands the search in flight, after the ends reported before its own,
+    // which a newer search replaced and which must change nothing.
+    void LandRunning(LiveFilter& live) {
+        while (live.Searching()) {
+            uint64_t search;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return !reported.empty(); });
+                search = reported.front();
+                reported.pop_front();
+            }
+            const uint64_t generation = live.Generation();
+            if (!live.Land(search)) {
+                ASSERT_EQ(live.Generation(), generation);
+            }
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<uint64_t> reported;
+};
 
 class RandomChanges {
 public:
@@ -92,17 +136,24 @@ private:
 };
 
 TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) {
+    // With the first two seeds every search runs on a thread of its own,
+    // however small, and lands only at a step of its own: the changes of
+    // the steps between happen while it is in flight, and a change of the
+    // settings meanwhile replaces it.
     for (unsigned seed : {1u, 2u, 3u, 20240607u}) {
         SCOPED_TRACE(seed);
+        const bool inFlight = seed < 3;
         RandomChanges changes(seed);
         ArticleList archive;
-        LiveFilter live(archive);
+        SearchEnds ends;
+        LiveFilter live(archive, ends.Callback(), inFlight ? 0 : LiveFilter::kBackgroundWork);
         FilterSettings settings = changes.NewSettings();
         live.Update(settings);
+        ends.LandRunning(live);
         std::vector<std::string> undo;
         for (int step = 0; step < 1500; ++step) {
             SCOPED_TRACE(step);
-            const int kind = changes.Below(20);
+            const int kind = changes.Below(inFlight ? 23 : 20);
             std::string what;
             if (kind < 7) {
                 // An update pass merging a feed, with the archive limit on or off.
@@ -136,22 +187,34 @@ TEST(LiveFilter, EveryChangeInARandomSequenceLeavesTheRowsOfAFilterFromScratch) 
                 what = "recall";
                 for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
                 undo.clear();
-                live.Invalidate();
+                live.Recalled();
+                // The rows of the last settings lack the recalled articles
+                // until the search lands.
+                live.Update(settings);
+                ends.LandRunning(live);
             } else if (kind < 18) {
                 what = "trim";
                 const int before = archive.GetCount();
                 archive.TrimOldArticles(before - changes.Below(std::min(before, 12) + 1));
                 live.Trimmed(before - archive.GetCount());
-            } else {
+            } else if (kind < 20) {
                 what = "settings";
                 settings = changes.NewSettings();
+            } else {
+                what = "land";
+                ends.LandRunning(live);
             }
             SCOPED_TRACE(what);
             // As the page is shown after each change.
             live.Update(settings);
-            // A new filter over the whole archive.
+            // The rows are those of a new filter over the whole archive with
+            // the settings they were filtered with: the last ones, or those
+            // before the search in flight.
+            if (!live.Searching()) {
+                ASSERT_EQ(live.Settings(), settings);
+            }
             LiveFilter fresh(archive);
-            fresh.Update(settings);
+            fresh.Update(live.Settings());
             ASSERT_EQ(RowsOf(live), RowsOf(fresh));
             ASSERT_EQ(PageItems(live, archive.GetCount(), !undo.empty()),
                       PageItems(fresh, archive.GetCount(), !undo.empty()));
@@ -211,6 +274,102 @@ TEST(LiveFilter, AFilterOfManyRecordsGivesEveryShownPositionOnceInArchiveOrder) 
         live.Update(settings);
         EXPECT_EQ(Positions(live), ShownOneByOne(archive, matcher));
     }
+}
+
+TEST(LiveFilter, ASearchOfManyRecordsOnItsOwnThreadGivesTheRowsOfOneHere) {
+    // Both halves of a large search run beside the thread that owns the
+    // archive, which goes on changing it meanwhile: state changes, appends,
+    // a trim and a save's sanitising of the text appended since the load.
+    RandomChanges random(5);
+    ArticleList archive;
+    for (int i = 0; i < 60000; ++i) {
+        const Article a = random.NewArticle();
+        archive.Append(a.link, a.title, a.description, a.creator, a.state);
+    }
+    SearchEnds ends;
+    LiveFilter live(archive, ends.Callback());
+    FilterSettings settings;
+    settings.include = "spin+magnet|\xC3\xBC" "ber|a";
+    settings.reject = "updated";
+    live.Update(settings);
+    ASSERT_TRUE(live.Searching());
+    for (int i = 0; i < 2000; ++i) {
+        const Article a = random.NewArticle();
+        archive.Append(a.link, a.title, a.description, a.creator, a.state);
+        live.Disabled(archive.Disable(archive[random.Below(archive.GetCount())].link));
+    }
+    archive.TrimOldArticles(archive.GetCount() - 700);
+    live.Trimmed(700);
+    const std::string path = testing::TempDir() + "/live-filter-save.txt";
+    ASSERT_TRUE(archive.Save(path));
+    std::remove(path.c_str());
+    ends.LandRunning(live);
+    EXPECT_EQ(Positions(live), ShownOneByOne(archive, ArticleMatcher(settings)));
+}
+
+// A search that takes long: thousands of alternatives that match nothing,
+// each looked for in every field of every record.
+FilterSettings SlowSearch() {
+    FilterSettings s;
+    for (int i = 0; i < 3000; ++i) s.include += (i ? "|zqx" : "zqx") + std::to_string(i);
+    return s;
+}
+
+// The threads of this process that run searches.
+int SearchThreads() { return ThreadsNamed("search"); }
+
+// Polls until condition holds, for at most limit: what the test waits for
+// happens at once, or within a fraction of it, when the code is right.
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(LiveFilter, ANewerSearchReplacesOneInFlightWhichNeverLands) {
+    ArticleList archive = Archive(std::vector<std::string>(200000, "quantum"));
+    archive.Append("spin", "spin", "d", "c", "enabled");
+    SearchEnds ends;
+    LiveFilter live(archive, ends.Callback());
+    live.Update(Include("quantum"));
+    ends.LandRunning(live);
+    const std::vector<int> before = Positions(live);
+    ASSERT_EQ(before.size(), 200000u);
+    live.Update(SlowSearch());
+    ASSERT_TRUE(live.Searching());
+    ASSERT_TRUE(Eventually([] { return SearchThreads() > 0; }));
+    // Meanwhile the rows are the last search's.
+    EXPECT_EQ(Positions(live), before);
+    EXPECT_EQ(live.Settings(), Include("quantum"));
+    live.Update(Include("spin"));
+    ends.LandRunning(live);
+    EXPECT_EQ(Positions(live), (std::vector<int>{200000}));
+    EXPECT_EQ(live.Settings(), Include("spin"));
+    EXPECT_TRUE(Eventually([] { return SearchThreads() == 0; }));
+}
+
+TEST(LiveFilter, CancelStopsTheSearchInFlightAndKeepsTheRows) {
+    ArticleList archive = Archive(std::vector<std::string>(200000, "quantum"));
+    SearchEnds ends;
+    LiveFilter live(archive, ends.Callback());
+    live.Update(Include("quantum"));
+    ends.LandRunning(live);
+    const uint64_t generation = live.Generation();
+    live.Update(SlowSearch());
+    ASSERT_TRUE(Eventually([] { return SearchThreads() > 0; }));
+    live.Cancel();
+    EXPECT_FALSE(live.Searching());
+    EXPECT_EQ(live.GetCount(), 200000);
+    EXPECT_EQ(live.Generation(), generation);
+    EXPECT_TRUE(Eventually([] { return SearchThreads() == 0; }));
+    // The same settings again are a new search.
+    live.Update(Include("nothing"));
+    ends.LandRunning(live);
+    EXPECT_EQ(live.GetCount(), 0);
 }
 
 TEST(LiveFilter, UpdateWithTheSameSettingsAndNoChangeKeepsTheGeneration) {

@@ -71,6 +71,34 @@ TEST(Page, OffersUndoOnlyWhenAsked) {
     EXPECT_EQ(Items(ArticleList(), 7, false, "")[0].find("undo"), std::string::npos);
 }
 
+TEST(Page, ShowsANoticeAsPlainTextInItalicsAfterTheLinks) {
+    const struct {
+        bool offerUndo;
+        const char* notice;
+        std::string header;
+    } cases[] = {
+        {false, "Searching\xE2\x80\xA6",
+         kHeaderLinks + " <i>Searching\xE2\x80\xA6</i><br>"},
+        {true, "Searching\xE2\x80\xA6",
+         kHeaderLinks + " <a href='undo'>[undo]</a> <i>Searching\xE2\x80\xA6</i><br>"},
+        {false, "<b>1 & 2</b> 'x' \"y\"",
+         kHeaderLinks + " <i>&lt;b&gt;1 &amp; 2&lt;/b&gt; &#39;x&#39; &quot;y&quot;</i><br>"},
+        {false, "", kHeaderLinks + "<br>"},
+    };
+    const ArticleList list = OneArticle("https://x.org/a", "(prl) Spin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        const FilteredPage page(
+            1, [&list](size_t r) -> const Article& { return list[static_cast<int>(r)]; }, 3,
+            c.offerUndo, "", c.notice);
+        const std::vector<std::string> items = Items(page);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0], "<b>1 Filtered Articles (3 Archived)</b>" + c.header);
+        // The rows are as without a notice.
+        EXPECT_EQ(items[1], FirstRow("https://x.org/a", "(prl) Spin"));
+    }
+}
+
 TEST(Page, RowIsATableOfItsOwnWithDisableTitleMoreAndMailLinks) {
     const ArticleList list = OneArticle("https://x.org/a?b=1", "(prl) Spin & charge");
     EXPECT_EQ(Items(list, 3, false, "me@example.org  \t"),

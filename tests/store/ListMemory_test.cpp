@@ -3,6 +3,7 @@
 // from is empty and shares nothing with the list that took its records.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <string>
@@ -185,6 +186,73 @@ TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
     list.WholeSaveDone(std::move(*save));
     ASSERT_TRUE(list.Save(path));
     EXPECT_EQ(Read(path), LinesOf(model));
+}
+
+class SnapshotRead : public TempDirTest {};
+
+// A search reads a snapshot on a thread of its own while the list goes on:
+// the records it copied keep their bytes through appends, trims at the
+// limit, the reclaim that moves the text of the rest, state changes and
+// saves, which sanitise the records appended since in place.
+TEST_F(SnapshotRead, KeepsItsBytesWhileTheListTrimsReclaimsAndSaves) {
+    constexpr int kLimit = 6000;
+    const std::string path = Path("master.txt");
+    ArticleList list;
+    for (int i = 0; i < kLimit; ++i) AppendRecord(list, i);
+    list.Append("http://a/bar", "a|b", "line\nbreak", "c", "enabled");
+    std::vector<Record> expected;
+    for (int i = 0; i < kLimit; ++i) expected.push_back(RecordOf(i));
+    expected.push_back({"http://a/bar", "a b", "line break", "c", "enabled"});
+
+    ArticleList::Snapshot snapshot;
+    list.TakeSnapshot(snapshot);
+    // What the snapshot made of the list it was taken from: sanitised as a
+    // save would.
+    EXPECT_EQ(RecordsOf(list), expected);
+    std::atomic<bool> done{false};
+    int mismatches = 0;
+    int passes = 0;
+    std::thread reader([&] {
+        do {
+            for (size_t i = 0; i < snapshot.records.size(); ++i) {
+                const Article& a = snapshot.records[i];
+                const Record seen{std::string(a.link), std::string(a.title), std::string(a.description),
+                                  std::string(a.creator), std::string(a.state)};
+                if (seen != expected[i]) ++mismatches;
+            }
+            ++passes;
+        } while (!done.load());
+    });
+    for (int next = kLimit; next < 4 * kLimit; ++next) {
+        list.Append(Link(next), "new|" + std::to_string(next), Description(next), "c", "enabled");
+        list.TrimOldArticles(kLimit);
+        if (next % 5 == 0) list.Disable(list[kLimit / 2].link);
+        if (next % 3000 == 0) {
+            EXPECT_TRUE(list.Save(path));
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(passes, 0);
+    EXPECT_EQ(mismatches, 0);
+    // Every record the snapshot holds went from the list, with the text it
+    // was loaded into.
+    EXPECT_EQ(list.Find("http://a/0"), -1);
+    EXPECT_EQ(list.Find("http://a/bar"), -1);
+    ExpectHeldNearLive(list);
+}
+
+TEST_F(SnapshotRead, OfPositionsHoldsThoseRecordsInTheirOrder) {
+    ArticleList list;
+    for (int i = 0; i < 10; ++i) AppendRecord(list, i);
+    list.Append("http://a/x", "t|u", "d", "c", "enabled");
+    ArticleList::Snapshot snapshot;
+    list.TakeSnapshot({10, 3, 7}, snapshot);
+    ASSERT_EQ(snapshot.records.size(), 3u);
+    EXPECT_EQ(snapshot.records[0].title, "t u");
+    EXPECT_EQ(snapshot.records[1].link, Link(3));
+    EXPECT_EQ(snapshot.records[2].link, Link(7));
+    EXPECT_FALSE(snapshot.blocks.empty());
 }
 
 struct MoveCase {
