@@ -82,7 +82,8 @@ size_t EntityLength(std::string_view text) {
 }
 
 // The header's line ends in one break: the rows start on the next line.
-void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo) {
+void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo,
+                  std::string_view notice) {
     out += "<b>";
     out += std::to_string(rows);
     out += " Filtered Articles (";
@@ -90,6 +91,11 @@ void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo) {
     out += " Archived)</b> <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> "
            "<a href='fetch'>[fetch]</a> <a href='recall'>[recall]</a>";
     if (offerUndo) out += " <a href='undo'>[undo]</a>";
+    if (!notice.empty()) {
+        out += " <i>";
+        AppendAttributeValue(out, notice);  // its escapes make it text outside an attribute too
+        out += "</i>";
+    }
     out += "<br>";
 }
 
@@ -204,17 +210,18 @@ void AppendTitleMarkup(std::string& out, std::string_view title) {
 }
 
 FilteredPage::FilteredPage(size_t rows_, RowSource row_, int archived_, bool offerUndo_,
-                           std::string_view email_)
+                           std::string_view email_, std::string_view notice_)
     : rows(rows_),
       row(std::move(row_)),
       archived(archived_),
       offerUndo(offerUndo_),
-      email(TrimRight(email_)) {}
+      email(TrimRight(email_)),
+      notice(notice_) {}
 
 void FilteredPage::AppendItem(size_t item, std::string& out) const {
     if (item >= ItemCount()) return;
     if (item == 0) {
-        AppendHeader(out, rows, archived, offerUndo);
+        AppendHeader(out, rows, archived, offerUndo, notice);
         return;
     }
     AppendRow(out, row(item - 1), item - 1, email);

@@ -10,7 +10,9 @@
 #include "Article.h"
 
 // The page of a list of filtered articles. Item 0 is the header: the counts,
-// the command links ("[undo]" only when offered) and a line break. Item r + 1
+// the command links ("[undo]" only when offered), the notice in italics when
+// there is one (plain text, such as what the program is busy with) and a
+// line break. Item r + 1
 // is row r of the list: a table of its own as wide as the window, holding the
 // disable picture, the title, the "[more]" link and the mail link, coloured
 // by r. Each row is a table of its own so that the window can lay out the
@@ -24,7 +26,8 @@ public:
     FilteredPage() = default;
     // email is the address of the mail links, used without its trailing
     // white space.
-    FilteredPage(size_t rows, RowSource row, int archived, bool offerUndo, std::string_view email);
+    FilteredPage(size_t rows, RowSource row, int archived, bool offerUndo, std::string_view email,
+                 std::string_view notice = {});
 
     size_t ItemCount() const { return row ? rows + 1 : 0; }
     // Appends the markup of item (UTF-8) to out; nothing for an item past
@@ -37,6 +40,7 @@ private:
     int archived = 0;
     bool offerUndo = false;
     std::string email;
+    std::string notice;
 };
 
 // Bounds of the markup a title may pass to the HTML view, whose parser

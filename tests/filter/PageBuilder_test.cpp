@@ -71,6 +71,33 @@ TEST(Page, OffersUndoOnlyWhenAsked) {
     EXPECT_EQ(Items(ArticleList(), 7, false, "")[0].find("undo"), std::string::npos);
 }
 
+struct NoticeCase {
+    const char* notice;
+    bool offerUndo;
+    std::string header;
+};
+
+TEST(Page, ShowsItsNoticeInItalicsAfterTheLinksAsText) {
+    const NoticeCase cases[] = {
+        {"Loading the archive\u2026", false,
+         "<b>0 Filtered Articles (0 Archived)</b>" + kHeaderLinks +
+             " <i>Loading the archive\u2026</i><br>"},
+        {"Busy", true,
+         "<b>0 Filtered Articles (0 Archived)</b>" + kHeaderLinks +
+             " <a href='undo'>[undo]</a> <i>Busy</i><br>"},
+        {"<b>a</b> & 'b'", false,
+         "<b>0 Filtered Articles (0 Archived)</b>" + kHeaderLinks +
+             " <i>&lt;b&gt;a&lt;/b&gt; &amp; &#39;b&#39;</i><br>"},
+        {"", false, "<b>0 Filtered Articles (0 Archived)</b>" + kHeaderLinks + "<br>"},
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.notice);
+        const FilteredPage page(0, [](size_t) -> const Article& { static const Article none; return none; },
+                                0, c.offerUndo, "", c.notice);
+        EXPECT_EQ(Items(page), std::vector<std::string>{c.header});
+    }
+}
+
 TEST(Page, RowIsATableOfItsOwnWithDisableTitleMoreAndMailLinks) {
     const ArticleList list = OneArticle("https://x.org/a?b=1", "(prl) Spin & charge");
     EXPECT_EQ(Items(list, 3, false, "me@example.org  \t"),
