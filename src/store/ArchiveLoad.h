@@ -46,6 +46,7 @@ public:
     // Asks the load to stop (at its next slice of the file: within a few
     // milliseconds) and waits for its thread; nothing is left to Take.
     void Stop();
+    bool Stopped() const { return control.stop.load(); }
 
 private:
     const std::string path;

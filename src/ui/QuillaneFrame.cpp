@@ -113,7 +113,8 @@ QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& ti
 }
 
 QuillaneFrame::~QuillaneFrame() {
-    // Its thread posts to this window when it ends: not once it is gone.
+    // Their threads post to this window when they end: not once it is gone.
+    archiveLoad.reset();
     archiveWriter.Finish();
     delete timerFetch;
     delete timerFetchSingle;
@@ -131,6 +132,10 @@ void QuillaneFrame::CreateGUIControls() {
     timerFetch = new wxTimer(this, ID_TIMERFETCH);
     timerFetch->Start(10800000, wxTIMER_CONTINUOUS);
     timerFetchSingle = new wxTimer(this, ID_TIMERFETCHSINGLE);
+    loadingTimer.SetOwner(this, ID_TIMERLOADING);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (archiveLoad && imageAfterLoad) ShowTrayState(*imageAfterLoad, tooltipAfterLoad);
+    }, ID_TIMERLOADING);
 
     SetTitle(wxT("Quillane Configuration"));
     LayOutControls();
@@ -413,6 +418,9 @@ void QuillaneFrame::Quit() {
     }
     if (unsaved.Any()) exitStatus = 1;
     closed = true;
+    // An archive still loading is left as its file holds it; its thread ends
+    // at its next slice of the file.
+    if (archiveLoad) archiveLoad->Stop();
     if (articleWindow) {
         articleWindow->Show(false);
         // Deferred: Quit may run inside the article window's own link handler.

@@ -25,6 +25,7 @@
 #include <wx/icon.h>
 #include <wx/timer.h>
 
+#include "ArchiveLoad.h"
 #include "ArchiveWriter.h"
 #include "Article.h"
 #include "Configuration.h"
@@ -234,7 +235,20 @@ private:
     // Start-up loading of "User/master.txt" and "User/feeds.txt". A file that
     // exists but cannot be read, or holds damaged lines, is logged and moved
     // aside under a name the log gives, so no later save replaces its bytes.
+    // The archive is read on a thread of its own (archiveLoad), so that the
+    // icon and the windows are up at once however large it is; ArchiveLoaded
+    // moves it into archive once read. Until then nothing merges, trims,
+    // filters or saves the archive: the icon and the page say it is loading.
     void LoadArchive();
+    void ArchiveLoaded();
+    // Waits for the archive, letting events through: false when the program
+    // quits first.
+    bool AwaitArchive();
+    std::unique_ptr<ArchiveLoad> archiveLoad;
+    // "Loading about 1,000,000 articles… 42%": how far a load got.
+    static wxString LoadingTooltip(const ArchiveLoad::Progress& progress);
+    // The tooltip follows the load's progress at this rate.
+    wxTimer loadingTimer;
     void LoadFeeds();
 
     ListFileGuard archiveGuard;
@@ -275,6 +289,10 @@ private:
     TrayState TrayStateOf(const wxIcon& image) const;
     const wxIcon* trayImage = nullptr;
     wxString trayTooltip;
+    // While the archive loads the icon tells so; the last state asked for
+    // meanwhile is shown when the load ends during a pass.
+    const wxIcon* imageAfterLoad = nullptr;
+    wxString tooltipAfterLoad;
     // Limits of every feed download, and how many run at once.
     DownloadOptions downloadOptions;
     DownloadLimits downloadLimits;
@@ -301,9 +319,10 @@ private:
         int archived = -1;  // -1 before the first page
         bool offerUndo = false;
         std::string email;
+        std::string notice;
         bool operator==(const PageInputs& o) const {
             return rowsGeneration == o.rowsGeneration && archived == o.archived && offerUndo == o.offerUndo &&
-                   email == o.email;
+                   email == o.email && notice == o.notice;
         }
     };
     PageInputs shownPage;

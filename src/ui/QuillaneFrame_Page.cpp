@@ -35,8 +35,12 @@ void QuillaneFrame::TrimArchive(int limit) {
 }
 
 void QuillaneFrame::FilterAndShow() {
-    if (checkBoxLimit->IsChecked()) TrimArchive(spinLimit->GetValue());
-    filtered.Update(CurrentFilterSettings());
+    // An archive still loading is neither trimmed nor filtered: the page
+    // says it is loading, and the load's end filters it.
+    if (!archiveLoad) {
+        if (checkBoxLimit->IsChecked()) TrimArchive(spinLimit->GetValue());
+        filtered.Update(CurrentFilterSettings());
+    }
     ShowFiltered();
 }
 
@@ -46,6 +50,7 @@ void QuillaneFrame::ShowFiltered() {
     inputs.archived = archive.GetCount();
     inputs.offerUndo = !undoStack.empty();
     inputs.email = ToUtf8(editEmail->GetValue());
+    if (archiveLoad) inputs.notice = ToUtf8(wxT("Loading the archive\u2026"));
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
@@ -59,7 +64,7 @@ void QuillaneFrame::ShowFiltered() {
                            ? filtered[static_cast<int>(i)]
                            : none;
             },
-            inputs.archived, inputs.offerUndo, inputs.email));
+            inputs.archived, inputs.offerUndo, inputs.email, inputs.notice));
         ++pageChanges;
         shownPage = std::move(inputs);
     }
@@ -69,6 +74,10 @@ void QuillaneFrame::ShowFiltered() {
 void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) { Recall(); }
 
 void QuillaneFrame::Recall() {
+    if (archiveLoad) {
+        Log(wxT("The archive is still loading: recall its disabled articles once it has loaded."));
+        return;
+    }
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
     // Many articles change at once: filtering them all is as cheap as any.

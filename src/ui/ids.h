@@ -34,6 +34,7 @@ enum QuillaneId {
     ID_BUTTONNEWFEED = 1061,
     ID_MENUEXPORTOPML = 1062,
     ID_MENUIMPORTOPML = 1063,
+    ID_TIMERLOADING = 1064,
 };
 
 // The article window and its HTML view.

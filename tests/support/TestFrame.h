@@ -11,6 +11,7 @@ public:
 
     // State.
     using QuillaneFrame::archive;
+    using QuillaneFrame::archiveLoad;
     using QuillaneFrame::archiveWriter;
     using QuillaneFrame::articleWindow;
     using QuillaneFrame::writerThreadMinRecords;
@@ -78,7 +79,9 @@ public:
     using QuillaneFrame::FetchOnSchedule;
     using QuillaneFrame::FilterAndShow;
     using QuillaneFrame::FilterString;
+    using QuillaneFrame::ArchiveLoaded;
     using QuillaneFrame::LoadArchive;
+    using QuillaneFrame::LoadingTooltip;
     using QuillaneFrame::LoadFeeds;
     using QuillaneFrame::RecursivelyLoopOverNodes;
     using QuillaneFrame::SaveArchive;
