@@ -4,23 +4,24 @@ in a scratch folder on an archive of COUNT generated articles with a search
 that shows about 10,000 of them, fetches 20 feeds of 50 new items each from
 a feed server on 127.0.0.1, and once the pass has ended and the program is
 idle, its resident memory (VmRSS) is compared with the size of the archive
-file. Its peak (VmHWM) is a second row, for information, and so is the
-start-up: the time from the program's start to its first feed request,
-which it makes once the archive is loaded, filtered and shown.
+file. Its peak (VmHWM), which covers the archive's load with the pass's
+downloads beside it, is a second row with the same target; the start-up is
+a third, for information: the time from the program's start to its first
+feed request, which it makes at once, while the archive still loads.
 
 Run under an X server with a tray (tests/with-x.sh); writes the rows in the
 results table's tab-separated form to --rows-to.
 
 Usage: program_memory.py --program P --bench B --rows-to FILE [--count N]
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
+
+import program_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -135,31 +136,10 @@ def measure(args, work):
                 proc.wait()
     size = "%dM" % (args.count // 1000000) if args.count % 1000000 == 0 else str(args.count)
     return [row("ProgramMemory", size, rss, archive_mib, TARGET),
-            row("ProgramPeakMemory", size, peak, archive_mib, 0),
+            row("ProgramPeakMemory", size, peak, archive_mib, TARGET),
             time_row("ProgramStartUp", size, startup)]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--bench", required=True)
-    parser.add_argument("--rows-to", required=True)
-    parser.add_argument("--count", type=int, default=1000000)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.bench = os.path.abspath(args.bench)
-    work = tempfile.mkdtemp(prefix="quillane-program-memory-")
-    try:
-        rows = measure(args, work)
-    except (RuntimeError, subprocess.CalledProcessError, OSError) as e:
-        rows = ["\t".join(["ProgramMemory", "", "", "", "", "", "error: %s" % e])]
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    with open(args.rows_to, "w") as f:
-        f.write("\n".join(rows) + "\n")
-    for r in rows:
-        print(r.replace("\t", "  "), file=sys.stderr)
-
-
 if __name__ == "__main__":
-    main()
+    program_runs.run(measure, "ProgramMemory",
+                     lambda parser: parser.add_argument("--count", type=int, default=1000000))

@@ -13,12 +13,21 @@
 
 namespace {
 
-// Lines of records records, each of about 60 bytes.
-std::string Lines(int records) {
+// Lines of records records, each of about 60 bytes and the description's.
+std::string Lines(int records, size_t descriptionBytes = 1) {
+    const std::string description(descriptionBytes, 'd');
     std::string bytes;
     for (int i = 0; i < records; ++i)
-        bytes += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) +
-                 "|d|c|enabled\n";
+        bytes += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) + "|" +
+                 description + "|c|enabled\n";
+    return bytes;
+}
+
+// About size bytes of records of about 1 KB, as many slices of a load as it takes.
+std::string LargeFile(size_t size) {
+    const std::string block = Lines(1000, 1000);
+    std::string bytes;
+    while (bytes.size() < size) bytes += block;
     return bytes;
 }
 
@@ -69,7 +78,7 @@ class ArchiveLoadTest : public TempDirTest {};
 
 TEST_F(ArchiveLoadTest, HandsOverWhatALoadHereReadsAndSaysWhenItEnded) {
     // Three slices of the file, with a torn last line that is dropped.
-    const std::string bytes = Lines(400000) + "http://torn|ti|d";
+    const std::string bytes = Lines(20000, 1000) + "http://torn|ti|d";
     Write(Path("master.txt"), bytes);
     ArticleList here;
     const LoadResult expected = here.Load(Path("master.txt"), LastLine::DropTorn);
@@ -87,13 +96,13 @@ TEST_F(ArchiveLoadTest, HandsOverWhatALoadHereReadsAndSaysWhenItEnded) {
     const ArchiveLoad::Progress end = load.Now();
     EXPECT_EQ(end.bytesRead, bytes.size());
     EXPECT_EQ(end.fileSize, bytes.size());
-    EXPECT_EQ(end.records, 400000u);
+    EXPECT_EQ(end.records, 20000u);
     // Readied for whole saves on its thread; the list works the same here.
-    EXPECT_EQ(loaded.list.Find("http://127.0.0.1/399999"), 399999);
+    EXPECT_EQ(loaded.list.Find("http://127.0.0.1/19999"), 19999);
     EXPECT_TRUE(loaded.list.Save(Path("master.txt")));
     const std::string saved = Read(Path("master.txt"));
     EXPECT_EQ(saved.size(), bytes.size() - 16);
-    EXPECT_TRUE(saved == Lines(400000));
+    EXPECT_TRUE(saved == Lines(20000, 1000));
 }
 
 TEST_F(ArchiveLoadTest, AMissingFileEndsAtOnceWithAnEmptyList) {
@@ -109,10 +118,8 @@ TEST_F(ArchiveLoadTest, AMissingFileEndsAtOnceWithAnEmptyList) {
 }
 
 TEST_F(ArchiveLoadTest, StopEndsALargeLoadBeforeTheEndOfTheFile) {
-    // About 60 MB: many slices, each a chance to stop.
-    std::string bytes;
-    const std::string block = Lines(20000);
-    while (bytes.size() < (size_t{60} << 20)) bytes += block;
+    // Many slices, each a chance to stop.
+    const std::string bytes = LargeFile(size_t{60} << 20);
     Write(Path("master.txt"), bytes);
     std::atomic<int> ended{0};
     ArchiveLoad load(Path("master.txt"), LastLine::DropTorn, 1000, [&] { ++ended; });
@@ -125,9 +132,7 @@ TEST_F(ArchiveLoadTest, StopEndsALargeLoadBeforeTheEndOfTheFile) {
 }
 
 TEST_F(ArchiveLoadTest, ProgressCanBeReadWhileItLoads) {
-    std::string bytes;
-    const std::string block = Lines(20000);
-    while (bytes.size() < (size_t{40} << 20)) bytes += block;
+    const std::string bytes = LargeFile(size_t{40} << 20);
     Write(Path("master.txt"), bytes);
     ArchiveLoad load(Path("master.txt"), LastLine::DropTorn, 1000, nullptr);
     uint64_t last = 0;
