@@ -137,6 +137,8 @@ TEST_F(ArchiveLoading, APassDuringTheLoadDownloadsAtOnceAndMergesAfterItInListOr
     fs::copy_file(large, "User/master.txt");  // appended to below
     const std::string original = ReadFile("User/master.txt");
     WriteUserFile("feeds.txt", server->Url("file/a.xml") + "|A\n" + server->Url("file/b.xml") + "|B\n");
+    const long askedA = server->Stats("/file/a.xml").requests;
+    const long askedB = server->Stats("/file/b.xml").requests;
     allowUpdates = true;
     StartFrameLoading();
     frame->checkBoxDebug->SetValue(true);
@@ -159,8 +161,8 @@ TEST_F(ArchiveLoading, APassDuringTheLoadDownloadsAtOnceAndMergesAfterItInListOr
               "http://127.0.0.1/new/a1|(A) Quantum a1|(no description)|(no dc:creator)|enabled\n"
               "http://127.0.0.1/new/a2|(A) Boring a2|(no description)|(no dc:creator)|enabled\n"
               "http://127.0.0.1/new/b1|(B) Quantum b1|(no description)|(no dc:creator)|enabled\n");
-    EXPECT_EQ(server->Stats("/file/a.xml").requests, 1);
-    EXPECT_EQ(server->Stats("/file/b.xml").requests, 1);
+    EXPECT_EQ(server->Stats("/file/a.xml").requests, askedA + 1);
+    EXPECT_EQ(server->Stats("/file/b.xml").requests, askedB + 1);
 }
 
 TEST_F(ArchiveLoading, QuitDuringTheLoadEndsAtOnceAndLeavesTheArchiveAsItWas) {
@@ -200,6 +202,39 @@ TEST_F(ArchiveLoading, QuitDuringTheLoadEndsAtOnceAndLeavesTheArchiveAsItWas) {
         EXPECT_TRUE(FileExists("User/config.txt"));
         fs::remove_all("User");
     }
+}
+
+TEST_F(ArchiveLoading, QuitWhileAPassWaitsForTheLoadEndsBothAndWritesNoArchive) {
+    UseLargeArchive();
+    const std::string original = ReadFile(large);
+    WriteUserFile("feeds.txt", server->Url("file/a.xml") + "|A\n");
+    const long asked = server->Stats("/file/a.xml").requests;
+    allowUpdates = true;
+    StartFrameLoading();
+    frame->checkBoxDebug->SetValue(true);
+    TestFrame* f = frame;
+    wxWindow* window = frame;
+    // Once the log says the pass waits for the archive, Quit is clicked,
+    // from the event loop that the pass turns while it waits.
+    bool waited = false;
+    bool clicked = false;
+    frame->memoLog->Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+        event.Skip();
+        if (clicked || !f->memoLog->GetValue().Contains(wxT("Waiting for the archive to load before merging...")))
+            return;
+        clicked = true;
+        f->CallAfter([&] {
+            waited = f->busy == 1 && f->archiveLoad != nullptr;
+            wxCommandEvent click(wxEVT_BUTTON, ID_BUTTONQUIT);
+            f->GetEventHandler()->ProcessEvent(click);
+        });
+    });
+    frame = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(window); }, 60000));
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(ReadFile("User/master.txt") == original);
+    EXPECT_TRUE(fs::equivalent("User/master.txt", large));
+    EXPECT_EQ(server->Stats("/file/a.xml").requests, asked + 1);
 }
 
 TEST_F(ArchiveLoading, SettingsFetchTheLimitAndClosingTheWindowsAreSafeMeanwhile) {
