@@ -134,7 +134,9 @@ void QuillaneFrame::CreateGUIControls() {
     timerFetchSingle = new wxTimer(this, ID_TIMERFETCHSINGLE);
     loadingTimer.SetOwner(this, ID_TIMERLOADING);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (archiveLoad && imageAfterLoad) ShowTrayState(*imageAfterLoad, tooltipAfterLoad);
+        // Only a changed text is shown: an icon host may redraw the picture too.
+        if (archiveLoad && imageAfterLoad && LoadingTooltip(archiveLoad->Now()) != trayTooltip)
+            ShowTrayState(*imageAfterLoad, tooltipAfterLoad);
     }, ID_TIMERLOADING);
 
     SetTitle(wxT("Quillane Configuration"));

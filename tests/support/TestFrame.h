@@ -21,6 +21,7 @@ public:
     using QuillaneFrame::downloadOptions;
     using QuillaneFrame::feeds;
     using QuillaneFrame::feedStates;
+    using QuillaneFrame::loadingTimer;
     using QuillaneFrame::filtered;
     using QuillaneFrame::noTray;
     using QuillaneFrame::pageChanges;

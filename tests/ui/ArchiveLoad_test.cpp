@@ -5,6 +5,7 @@
 // load that fails.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include "FakePrompts.h"
@@ -30,7 +32,7 @@ namespace {
 
 const wxString kLoadingNotice = wxT("Loading the archive\u2026");
 
-// About 128 MB of records of about 1 KB each, as real articles are: a load
+// About 256 MB of records of about 1 KB each, as real articles are: a load
 // of many slices, which takes a while.
 std::string LargeArchive() {
     const std::string description(1000, 'd');
@@ -39,7 +41,7 @@ std::string LargeArchive() {
         block += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) + "|" +
                  description + "|c|enabled\n";
     std::string bytes;
-    while (bytes.size() < (size_t{128} << 20)) bytes += block;
+    while (bytes.size() < (size_t{256} << 20)) bytes += block;
     return bytes;
 }
 
@@ -48,6 +50,17 @@ std::string Feed(const std::vector<std::pair<std::string, std::string>>& items) 
     for (const auto& [link, title] : items)
         xml += "<item><title>" + title + "</title><link>" + link + "</link></item>";
     return xml + "</channel></rss>\n";
+}
+
+// Whether the file at path starts with the bytes of the file at prefix.
+bool StartsWithFile(const std::string& path, const std::string& prefix) {
+    std::ifstream a(path, std::ios::binary), b(prefix, std::ios::binary);
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (b.read(y.data(), static_cast<std::streamsize>(y.size())) || b.gcount() > 0) {
+        const std::streamsize n = b.gcount();
+        if (!a.read(x.data(), n) || !std::equal(x.begin(), x.begin() + n, y.begin())) return false;
+    }
+    return true;
 }
 
 class ArchiveLoading : public FrameFixture {
@@ -132,10 +145,34 @@ TEST_F(ArchiveLoading, TheTooltipTellsHowManyArticlesAndHowFar) {
     }
 }
 
+TEST_F(ArchiveLoading, TheTooltipFollowsTheLoadWhileTheIconShowsTheUpdatingPicture) {
+    UseLargeArchive();
+    StartFrameLoading();
+    ASSERT_TRUE(frame->archiveLoad);
+    EXPECT_TRUE(frame->loadingTimer.IsRunning());
+    // Once the load has read its first slice, the timer's next tick shows how far it got.
+    while (frame->archiveLoad->Now().records == 0 && !frame->archiveLoad->Wait(0)) {
+    }
+    wxTimerEvent tick(frame->loadingTimer);
+    frame->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_EQ(frame->trayImage, &frame->iconUpdating);
+    const wxString tooltip = frame->trayTooltip;
+    long percent = -1;
+    EXPECT_TRUE(tooltip.StartsWith(wxT("Loading about ")) && tooltip.Contains(wxT(" articles\u2026 ")))
+        << tooltip;
+    EXPECT_TRUE(tooltip.AfterLast(' ').BeforeLast('%').ToLong(&percent)) << tooltip;
+    EXPECT_GE(percent, 0);
+    EXPECT_LT(percent, 100);
+    ASSERT_TRUE(Loaded());
+    EXPECT_FALSE(frame->loadingTimer.IsRunning());
+    EXPECT_EQ(frame->trayImage, &frame->iconSome);
+    EXPECT_TRUE(frame->trayTooltip.EndsWith(wxT(" new articles"))) << frame->trayTooltip;
+}
+
 TEST_F(ArchiveLoading, APassDuringTheLoadDownloadsAtOnceAndMergesAfterItInListOrder) {
     fs::create_directories("User");
     fs::copy_file(large, "User/master.txt");  // appended to below
-    const std::string original = ReadFile("User/master.txt");
+    const uintmax_t size = fs::file_size(large);
     WriteUserFile("feeds.txt", server->Url("file/a.xml") + "|A\n" + server->Url("file/b.xml") + "|B\n");
     const long askedA = server->Stats("/file/a.xml").requests;
     const long askedB = server->Stats("/file/b.xml").requests;
@@ -148,16 +185,22 @@ TEST_F(ArchiveLoading, APassDuringTheLoadDownloadsAtOnceAndMergesAfterItInListOr
     // feed's merge waited for it.
     EXPECT_NE(log.Find(wxT("Waiting for the archive to load before merging...")), wxNOT_FOUND) << log;
     EXPECT_NE(log.Find(wxT("Update complete with no problems!")), wxNOT_FOUND) << log;
-    const size_t records = static_cast<size_t>(std::count(original.begin(), original.end(), '\n'));
+    size_t records = 0;
+    {
+        std::ifstream in(large, std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+            records += static_cast<size_t>(std::count(chunk.begin(), chunk.begin() + in.gcount(), '\n'));
+    }
     ASSERT_EQ(static_cast<size_t>(frame->archive.GetCount()), records + 3);
     EXPECT_EQ(frame->archive[static_cast<int>(records)].title, "(A) Quantum a1");
     EXPECT_EQ(frame->archive[static_cast<int>(records) + 1].title, "(A) Boring a2");
     EXPECT_EQ(frame->archive[static_cast<int>(records) + 2].title, "(B) Quantum b1");
     // The file was only ever appended to: what the load read, then the new lines.
-    const std::string saved = ReadFile("User/master.txt");
-    ASSERT_GE(saved.size(), original.size());
-    EXPECT_TRUE(saved.compare(0, original.size(), original) == 0);
-    EXPECT_EQ(saved.substr(original.size()),
+    EXPECT_TRUE(StartsWithFile("User/master.txt", large));
+    std::ifstream saved("User/master.txt", std::ios::binary);
+    saved.seekg(static_cast<std::streamoff>(size));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
               "http://127.0.0.1/new/a1|(A) Quantum a1|(no description)|(no dc:creator)|enabled\n"
               "http://127.0.0.1/new/a2|(A) Boring a2|(no description)|(no dc:creator)|enabled\n"
               "http://127.0.0.1/new/b1|(B) Quantum b1|(no description)|(no dc:creator)|enabled\n");
@@ -166,7 +209,8 @@ TEST_F(ArchiveLoading, APassDuringTheLoadDownloadsAtOnceAndMergesAfterItInListOr
 }
 
 TEST_F(ArchiveLoading, QuitDuringTheLoadEndsAtOnceAndLeavesTheArchiveAsItWas) {
-    const std::string original = ReadFile(large);
+    const uintmax_t original = fs::file_size(large);
+    const fs::file_time_type written = fs::last_write_time(large);
     struct Way {
         const char* what;
         std::function<void(TestFrame*)> quit;
@@ -197,8 +241,10 @@ TEST_F(ArchiveLoading, QuitDuringTheLoadEndsAtOnceAndLeavesTheArchiveAsItWas) {
         EXPECT_EQ(frame->archive.GetCount(), 0);
         frame = nullptr;
         EXPECT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(window); }));
-        EXPECT_TRUE(ReadFile("User/master.txt") == original);
+        // The same file, of the same size, never written since.
         EXPECT_TRUE(fs::equivalent("User/master.txt", large));
+        EXPECT_EQ(fs::file_size("User/master.txt"), original);
+        EXPECT_TRUE(fs::last_write_time("User/master.txt") == written);
         EXPECT_TRUE(FileExists("User/config.txt"));
         fs::remove_all("User");
     }
@@ -206,7 +252,8 @@ TEST_F(ArchiveLoading, QuitDuringTheLoadEndsAtOnceAndLeavesTheArchiveAsItWas) {
 
 TEST_F(ArchiveLoading, QuitWhileAPassWaitsForTheLoadEndsBothAndWritesNoArchive) {
     UseLargeArchive();
-    const std::string original = ReadFile(large);
+    const uintmax_t original = fs::file_size(large);
+    const fs::file_time_type written = fs::last_write_time(large);
     WriteUserFile("feeds.txt", server->Url("file/a.xml") + "|A\n");
     const long asked = server->Stats("/file/a.xml").requests;
     allowUpdates = true;
@@ -232,8 +279,9 @@ TEST_F(ArchiveLoading, QuitWhileAPassWaitsForTheLoadEndsBothAndWritesNoArchive) 
     frame = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return !wxTopLevelWindows.Find(window); }, 60000));
     EXPECT_TRUE(waited);
-    EXPECT_TRUE(ReadFile("User/master.txt") == original);
     EXPECT_TRUE(fs::equivalent("User/master.txt", large));
+    EXPECT_EQ(fs::file_size("User/master.txt"), original);
+    EXPECT_TRUE(fs::last_write_time("User/master.txt") == written);
     EXPECT_EQ(server->Stats("/file/a.xml").requests, asked + 1);
 }
 
