@@ -7,7 +7,9 @@ idle, its resident memory (VmRSS) is compared with the size of the archive
 file. Its peak (VmHWM), which covers the archive's load with the pass's
 downloads beside it, is a second row with the same target; the start-up is
 a third, for information: the time from the program's start to its first
-feed request, which it makes at once, while the archive still loads.
+feed request, which it makes at once, while the archive still loads; and so
+is a fourth, the time until the pass has saved its last feed's items, after
+the archive has loaded (both polled every 0.25 s).
 
 Run under an X server with a tray (tests/with-x.sh); writes the rows in the
 results table's tab-separated form to --rows-to.
@@ -119,6 +121,7 @@ def measure(args, work):
         # The last feed's items end the archive once the pass has saved them.
         last = ("|(f%d) " % (FEEDS - 1)).encode()
         wait(lambda: last in tail(master), "the pass to save its last feed", 900)
+        passed = time.monotonic() - started
         # Idle: no CPU time used for two seconds.
         before = -1
         while True:
@@ -137,7 +140,8 @@ def measure(args, work):
     size = "%dM" % (args.count // 1000000) if args.count % 1000000 == 0 else str(args.count)
     return [row("ProgramMemory", size, rss, archive_mib, TARGET),
             row("ProgramPeakMemory", size, peak, archive_mib, TARGET),
-            time_row("ProgramStartUp", size, startup)]
+            time_row("ProgramStartUp", size, startup),
+            time_row("ProgramPassSaved", size, passed)]
 
 
 if __name__ == "__main__":

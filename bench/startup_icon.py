@@ -50,6 +50,12 @@ class Tray:
                                    ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # A window can go between listing it and asking its size (trayer
+        # drops a socket whose icon left): that error is no reason to end.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore_errors = handler(lambda display, event: 0)
+        x.XSetErrorHandler.argtypes = [handler]
+        x.XSetErrorHandler(self.ignore_errors)
         self.x = x
         self.display = x.XOpenDisplay(None)
         if not self.display:

@@ -175,7 +175,8 @@ private:
     void AppendViews(const Article& record);
     // field as the list holds it: a shared constant or a copy in text.
     std::string_view Stored(std::string_view field);
-    // Done, or NotPlain when the file must be read through ReadLines instead.
+    // NotPlain when the file must be read through ReadLines instead;
+    // Stopped when its control asked.
     enum class PlainLoad { Done, NotPlain, Stopped };
     PlainLoad LoadPlain(const std::string& file, LastLine lastLine, LoadControl* control,
                         bool& asSaved, size_t& tornBytes);

@@ -240,7 +240,7 @@ bool SaveRefused(QuillaneFrame& frame, ListFileGuard& guard, const wxString& pat
 }  // namespace
 
 void QuillaneFrame::SaveArchive() {
-    // Nothing but the whole archive replaces its file.
+    // Only the whole archive goes to its file.
     if (archiveLoad) return;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     if (archiveWriter.Busy()) {
