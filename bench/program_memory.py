@@ -4,9 +4,12 @@ in a scratch folder on an archive of COUNT generated articles with a search
 that shows about 10,000 of them, fetches 20 feeds of 50 new items each from
 a feed server on 127.0.0.1, and once the pass has ended and the program is
 idle, its resident memory (VmRSS) is compared with the size of the archive
-file. Its peak (VmHWM) is a second row, for information, and so is the
-start-up: the time from the program's start to its first feed request,
-which it makes once the archive is loaded, filtered and shown.
+file. Its peak (VmHWM), which covers the archive's load with the pass's
+downloads beside it, is a second row with the same target; the start-up is
+a third, for information: the time from the program's start to its first
+feed request, which it makes at once, while the archive still loads; and so
+is a fourth, the time until the pass has saved its last feed's items, after
+the archive has loaded (both polled every 0.25 s).
 
 Run under an X server with a tray (tests/with-x.sh); writes the rows in the
 results table's tab-separated form to --rows-to.
@@ -107,6 +110,7 @@ def measure(args, work):
         # The last feed's items end the archive once the pass has saved them.
         last = ("|(f%d) " % (FEEDS - 1)).encode()
         wait(lambda: last in tail(master), "the pass to save its last feed", 900)
+        passed = time.monotonic() - started
         wait_idle(program.pid)
         rss = status_kb(program.pid, "VmRSS") / 1024.0
         peak = status_kb(program.pid, "VmHWM") / 1024.0
@@ -117,8 +121,9 @@ def measure(args, work):
                 proc.wait()
     size = size_text(args.count)
     return [row("ProgramMemory", size, rss, archive_mib, TARGET),
-            row("ProgramPeakMemory", size, peak, archive_mib, 0),
-            time_row("ProgramStartUp", size, startup)]
+            row("ProgramPeakMemory", size, peak, archive_mib, TARGET),
+            time_row("ProgramStartUp", size, startup),
+            time_row("ProgramPassSaved", size, passed)]
 
 
 if __name__ == "__main__":

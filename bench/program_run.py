@@ -1,7 +1,7 @@
 """What the measurements of the whole program (program_memory.py,
-program_search.py) share: their command line and scratch folder, the CPU
-time the program has used, and the rows they write in the results table's
-tab-separated form.
+program_search.py, startup_icon.py) share: their command line and scratch
+folder, the CPU time the program has used, and the rows they write in the
+results table's tab-separated form.
 """
 import argparse
 import os
@@ -47,15 +47,17 @@ def size_text(count):
     return "%dM" % (count // 1000000) if count % 1000000 == 0 else str(count)
 
 
-def run(measure, name):
-    """Parses --program, --bench, --rows-to and --count, runs
-    measure(args, work) in a scratch folder and writes the rows it returns,
-    or one row named name with the error that stopped it."""
+def run(measure, name, own_options=lambda parser: None):
+    """Parses --program, --bench, --rows-to, --count and the options
+    own_options adds, runs measure(args, work) in a scratch folder and
+    writes the rows it returns, or one row named name with the error that
+    stopped it."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--bench", required=True)
     parser.add_argument("--rows-to", required=True)
     parser.add_argument("--count", type=int, default=1000000)
+    own_options(parser)
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     args.bench = os.path.abspath(args.bench)

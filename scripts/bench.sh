@@ -51,6 +51,14 @@ if [ -z "$filter" ] || echo ProgramSearch | grep -Eq -- "$filter"; then
     2>build-bench/program-search.log || status=$?
   cat build-bench/search-rows.tsv >>"$rows" 2>/dev/null || true
 fi
+# The time to the icon at start-up, on archives of 0, 100,000 and 1,000,000
+# articles, from the page cache and from disk.
+if [ -z "$filter" ] || echo StartUpIcon | grep -Eq -- "$filter"; then
+  tests/with-x.sh --tray python3 bench/startup_icon.py --program build-bench/quillane \
+    --bench build-bench/bench/quillane_bench --rows-to build-bench/startup-rows.tsv \
+    2>build-bench/startup-icon.log || status=$?
+  cat build-bench/startup-rows.tsv >>"$rows" 2>/dev/null || true
+fi
 build-bench/bench/quillane_bench --bench_dir="$data" --bench_rows_from="$rows" \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@" || status=$?
 exit "$status"

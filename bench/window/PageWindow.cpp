@@ -396,6 +396,14 @@ std::unique_ptr<FeedServer> passServer;
 std::string passFeeds;  // the served folder
 uint64_t nextPassItem = kPassArchive;
 
+// The archive read on its thread and handed to the frame, as its event loop
+// would.
+void AwaitArchive() {
+    while (frame->archiveLoad && !frame->archiveLoad->Wait(1000)) {
+    }
+    frame->ArchiveLoaded();
+}
+
 // The archive file and the feed list, made once for both rows.
 void PreparePass() {
     if (passServer) return;
@@ -419,6 +427,7 @@ void ServeNewItems() {
 void PassHold(benchmark::State& state, bool atLimit) {
     PreparePass();
     frame->LoadArchive();
+    AwaitArchive();
     frame->LoadFeeds();
     frame->editFilter->SetValue(wxT("zebrafish"));
     frame->checkBoxLimit->SetValue(atLimit);
@@ -507,6 +516,7 @@ int main(int argc, char** argv) {
 
     frame = new TestFrame(nullptr);
     wxTheApp->SetTopWindow(frame);
+    AwaitArchive();
     Page()->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
         ++paints;
         event.Skip();  // the page still draws itself

@@ -189,6 +189,7 @@ void LiveFilter::Adopt(Search& done) {
     matcher = std::move(done.matcher);
     known = std::max(0, done.known - done.trimmed);
     stale = false;
+    cleared = false;
     // Records whose state changed while the search ran count as they are now.
     for (int64_t at : done.touched) {
         const int64_t position = at - done.trimmed;
@@ -214,6 +215,7 @@ void LiveFilter::Recalled() {
 void LiveFilter::Invalidate() {
     Cancel();
     stale = true;
+    cleared = true;
     positions.clear();
     known = 0;
     ++generation;

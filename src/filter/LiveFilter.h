@@ -76,6 +76,9 @@ public:
     // The archive changed in a way the calls here do not describe: the rows
     // go, and the next Update filters the archive anew.
     void Invalidate();
+    // The rows went with Invalidate and no search has put any in place
+    // since: they count nothing yet.
+    bool Cleared() const { return cleared; }
 
     // The record at position was disabled: its row, if any, goes.
     void Disabled(int position);
@@ -113,6 +116,7 @@ private:
     // Records [0, known) of the archive are accounted for in the rows.
     int known = 0;
     bool stale = true;
+    bool cleared = false;
     uint64_t generation = 0;
     std::unique_ptr<Search> running;
     uint64_t searches = 0;

@@ -93,8 +93,7 @@ void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo,
     if (offerUndo) out += " <a href='undo'>[undo]</a>";
     if (!notice.empty()) {
         out += " <i>";
-        // Escaped as an attribute is, which is enough for text too.
-        AppendAttributeValue(out, notice);
+        AppendAttributeValue(out, notice);  // its escapes make it text outside an attribute too
         out += "</i>";
     }
     out += "<br>";

@@ -11,12 +11,12 @@
 #include "Article.h"
 
 // The page of a list of filtered articles. Item 0 is the header: the counts,
-// the command links ("[undo]" only when offered), the notice if any (plain
-// text, in italics) and a line break. Item r + 1
-// is row r of the list: a table of its own as wide as the window, holding the
-// disable picture, the title, the "[more]" link and the mail link, coloured
-// by r. Each row is a table of its own so that the window can lay out the
-// rows in view and no others.
+// the command links ("[undo]" only when offered), the notice in italics when
+// there is one (plain text, such as what the program is busy with) and a
+// line break. Item r + 1 is row r of the list: a table of its own as wide as
+// the window, holding the disable picture, the title, the "[more]" link and
+// the mail link, coloured by r. Each row is a table of its own so that the
+// window can lay out the rows in view and no others.
 class FilteredPage {
 public:
     // Row r of the list, asked for only when its item is made.

@@ -3,6 +3,7 @@
 // and its line-based text file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@ enum class LoadStatus {
     Damaged,     // the list holds the file's records, but some lines held bytes
                  // that are no text (NUL, as left by a crash) and were dropped
     Unreadable,  // the file could not be read or converted: the list is unchanged
+    Stopped,     // stopped through its LoadControl before the end: the list is unchanged
 };
 
 struct LoadResult {
@@ -51,6 +53,15 @@ struct LoadResult {
     // For an archive: the length of the last line, dropped because it had no
     // line end (what an append cut short by a crash leaves).
     size_t tornBytes = 0;
+};
+
+// What a load on a thread of its own shares with the thread that waits for
+// it: how far it got, for a progress report, and a request to stop, which it
+// answers between two slices of the file.
+struct LoadControl {
+    std::atomic<uint64_t> bytesRead{0};
+    std::atomic<uint64_t> records{0};  // read so far
+    std::atomic<bool> stop{false};
 };
 
 // How Load treats a last line without a line end: the archive is only ever
@@ -108,7 +119,8 @@ public:
     // or save when the file is still the one then read or written and none
     // of its records changed; otherwise it replaces the file, only once the
     // whole new file is on disk.
-    LoadResult Load(const std::string& path, LastLine lastLine = LastLine::Keep);
+    LoadResult Load(const std::string& path, LastLine lastLine = LastLine::Keep,
+                    LoadControl* control = nullptr);
     FileResult Save(const std::string& path);
     // Sanitises record index in place and writes its line, as Save does for
     // each record. Returns whether its link changed.
@@ -176,7 +188,11 @@ private:
     void AppendViews(const Article& record);
     // field as the list holds it: a shared constant or a copy in text.
     std::string_view Stored(std::string_view field);
-    bool LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved, size_t& tornBytes);
+    // NotPlain when the file must be read through ReadLines instead;
+    // Stopped when its control asked.
+    enum class PlainLoad { Done, NotPlain, Stopped };
+    PlainLoad LoadPlain(const std::string& file, LastLine lastLine, LoadControl* control,
+                        bool& asSaved, size_t& tornBytes);
     void EnsureIndex() const;
     void DropIndex() const;
     int SetStateOf(std::string_view link, std::string_view state);

@@ -66,10 +66,11 @@ bool AppendListLine(ArticleList& list, std::string_view line,
     return true;
 }
 
-bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& asSaved,
-                            size_t& tornBytes) {
+ArticleList::PlainLoad ArticleList::LoadPlain(const std::string& file, LastLine lastLine,
+                                              LoadControl* control, bool& asSaved,
+                                              size_t& tornBytes) {
     FileReader in(file);
-    if (!in.Ok() || !in.Regular()) return false;
+    if (!in.Ok() || !in.Regular()) return PlainLoad::NotPlain;
     const size_t expected = static_cast<size_t>(in.Size());
     std::vector<std::string_view> parts;
     const auto addLine = [&](std::string_view line) {
@@ -85,7 +86,7 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
         char* block = text.NewBlock(size);
         if (!carry.empty()) std::memcpy(block, carry.data(), carry.size());
         const size_t got = in.Read(block + carry.size(), want);
-        if (!in.Ok()) return false;
+        if (!in.Ok()) return PlainLoad::NotPlain;
         done += got;
         const size_t filled = carry.size() + got;
         const bool atEnd = got < want;
@@ -96,7 +97,7 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
         }
         const size_t lastEnd = data.rfind('\n');
         const std::string_view lines = data.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
-        if (!IsPlainUtf8(lines)) return false;
+        if (!IsPlainUtf8(lines)) return PlainLoad::NotPlain;
         for (size_t at = 0; at < lines.size();) {
             const size_t end = lines.find('\n', at);
             addLine(lines.substr(at, end - at));
@@ -108,6 +109,11 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
             Reserve(static_cast<size_t>(perByte * static_cast<double>(expected) * 1.02) + 16);
         }
         carry = data.substr(lines.size());
+        if (control) {
+            control->bytesRead.store(done, std::memory_order_relaxed);
+            control->records.store(articles.size(), std::memory_order_relaxed);
+            if (control->stop.load(std::memory_order_relaxed)) return PlainLoad::Stopped;
+        }
         if (atEnd) break;
     }
     if (!carry.empty()) {
@@ -116,19 +122,19 @@ bool ArticleList::LoadPlain(const std::string& file, LastLine lastLine, bool& as
         if (lastLine == LastLine::DropTorn && !IsCompleteLastLine(carry)) {
             // Dropped unread, as ReadLines drops it, even when the cut fell
             // inside a character: only a "\r" would make it more than one line.
-            if (carry.find('\r') != std::string_view::npos) return false;
+            if (carry.find('\r') != std::string_view::npos) return PlainLoad::NotPlain;
             tornBytes = carry.size();
         } else {
-            if (!IsPlainUtf8(carry)) return false;
+            if (!IsPlainUtf8(carry)) return PlainLoad::NotPlain;
             addLine(carry);
         }
     }
     // Split on "|" and line ends, and plain text holds no "\r": nothing to sanitise.
     cleanCount = articles.size();
-    return true;
+    return PlainLoad::Done;
 }
 
-LoadResult ArticleList::Load(const std::string& file, LastLine lastLine) {
+LoadResult ArticleList::Load(const std::string& file, LastLine lastLine, LoadControl* control) {
     // Built aside so that a file that fails halfway leaves the list as it was.
     ArticleList fresh;
     // The identity before the read: a change made meanwhile then shows at the next save.
@@ -138,13 +144,22 @@ LoadResult ArticleList::Load(const std::string& file, LastLine lastLine) {
     size_t tornBytes = 0;
     // Nearly every archive is plain UTF-8 and taken as read; any other file
     // (or one that cannot be read) goes through ReadLines, copied.
-    if (!fresh.LoadPlain(file, lastLine, asSaved, tornBytes)) {
+    const PlainLoad plain = fresh.LoadPlain(file, lastLine, control, asSaved, tornBytes);
+    if (plain == PlainLoad::Stopped) return {LoadStatus::Stopped, 0, {}};
+    if (plain == PlainLoad::NotPlain) {
         fresh = ArticleList();
         asSaved = true;
         tornBytes = 0;
         std::vector<std::string_view> parts;
         ReadOptions options;
         if (lastLine == LastLine::DropTorn) options.isCompleteLastLine = IsCompleteLastLine;
+        if (control)
+            options.keepReading = [&](uint64_t bytesRead) {
+                control->bytesRead.store(bytesRead, std::memory_order_relaxed);
+                control->records.store(static_cast<uint64_t>(fresh.GetCount()),
+                                       std::memory_order_relaxed);
+                return !control->stop.load(std::memory_order_relaxed);
+            };
         const ReadResult read = ReadLines(
             file,
             [&](std::string_view line) {
@@ -163,6 +178,7 @@ LoadResult ArticleList::Load(const std::string& file, LastLine lastLine) {
             case ReadStatus::Unreadable: return {LoadStatus::Unreadable, 0, read.error};
             case ReadStatus::Read: break;
         }
+        if (read.stopped) return {LoadStatus::Stopped, 0, {}};
         asSaved = asSaved && read.plain;
         tornBytes = read.droppedBytes;
     }

@@ -162,7 +162,9 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
     std::string wideBytes;  // a UTF-16/32 file is converted whole
     bool first = true;
     size_t got;
+    uint64_t done = 0;
     while ((got = file.Read(chunk.data(), chunk.size())) > 0) {
+        done += got;
         std::string_view data(chunk.data(), got);
         if (first) {
             first = false;
@@ -177,6 +179,11 @@ ReadResult ReadLines(const std::string& path, const std::function<void(std::stri
         }
         if (wide) wideBytes.append(data);
         else lines.Feed(data);
+        if (options.keepReading && !options.keepReading(done)) {
+            ReadResult stopped{ReadStatus::Read, {}};
+            stopped.stopped = true;
+            return stopped;
+        }
     }
     if (!file.Ok()) return Unreadable(file.Status().error);
     if (wide) {

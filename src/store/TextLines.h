@@ -18,6 +18,8 @@ struct ReadResult {
     // with one), and of the same line when it was not passed on.
     size_t unterminatedBytes = 0;
     size_t droppedBytes = 0;
+    // keepReading asked to stop: onLine saw only the lines before.
+    bool stopped = false;
 };
 
 struct ReadOptions {
@@ -26,6 +28,9 @@ struct ReadOptions {
     // lines, anything else is what an interrupted write left. It gets the
     // line's bytes as they stand in the file (or converted from UTF-16/32).
     bool (*isCompleteLastLine)(std::string_view line) = nullptr;
+    // When set, asked after each piece of the file with the bytes read so
+    // far (and their lines passed on): false stops the read there.
+    std::function<bool(uint64_t bytesRead)> keepReading;
 };
 
 // Calls onLine for every line of the file, in order, without its line end,

@@ -75,6 +75,12 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
+std::string GroupedNumber(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 bool SanitiseField(std::string& field) { return SanitiseInPlace(field.data(), field.size()); }
 
 bool SanitiseInPlace(char* bytes, size_t size) {

@@ -2,6 +2,7 @@
 // mail-link escaping, and conversions between list-file bytes and wxString.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ inline bool IsTrimSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 std::string_view TrimRight(std::string_view s);
+
+// 1234567 as "1,234,567", as the tray's tooltips count articles.
+std::string GroupedNumber(uint64_t n);
 
 // Replaces "|", line feeds and carriage returns by a blank, the form in which
 // a field is written to a list file. Returns whether anything changed.

@@ -115,6 +115,7 @@ QuillaneFrame::QuillaneFrame(wxWindow* parent, wxWindowID id, const wxString& ti
 
 QuillaneFrame::~QuillaneFrame() {
     // Their threads post to this window when they end: not once it is gone.
+    archiveLoad.reset();
     archiveWriter.Finish();
     filtered.Cancel();
     delete timerFetch;
@@ -133,6 +134,12 @@ void QuillaneFrame::CreateGUIControls() {
     timerFetch = new wxTimer(this, ID_TIMERFETCH);
     timerFetch->Start(10800000, wxTIMER_CONTINUOUS);
     timerFetchSingle = new wxTimer(this, ID_TIMERFETCHSINGLE);
+    loadingTimer.SetOwner(this, ID_TIMERLOADING);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        // Only a changed text is shown: an icon host may redraw the picture too.
+        if (archiveLoad && imageAfterLoad && LoadingTooltip(archiveLoad->Now()) != trayTooltip)
+            ShowTrayState(*imageAfterLoad, tooltipAfterLoad);
+    }, ID_TIMERLOADING);
 
     SetTitle(wxT("Quillane Configuration"));
     LayOutControls();
@@ -318,7 +325,7 @@ void QuillaneFrame::LoadUserFiles() {
     LoadFeeds();
     RefillFeedList();
     LoadFeedStates();
-    LoadWhatIsNew();
+    LoadNotifySwitch();
 }
 
 void QuillaneFrame::MakeTray() {
@@ -433,6 +440,9 @@ void QuillaneFrame::Quit() {
     // A search in flight is not waited for.
     filtered.Cancel();
     closed = true;
+    // An archive still loading is left as its file holds it; its thread ends
+    // at its next slice of the file.
+    if (archiveLoad) archiveLoad->Stop();
     if (articleWindow) {
         articleWindow->Show(false);
         // Deferred: Quit may run inside the article window's own link handler.

@@ -27,6 +27,7 @@
 #include <wx/icon.h>
 #include <wx/timer.h>
 
+#include "ArchiveLoad.h"
 #include "ArchiveWriter.h"
 #include "Article.h"
 #include "Configuration.h"
@@ -253,7 +254,20 @@ private:
     // Start-up loading of "User/master.txt" and "User/feeds.txt". A file that
     // exists but cannot be read, or holds damaged lines, is logged and moved
     // aside under a name the log gives, so no later save replaces its bytes.
+    // The archive is read on a thread of its own (archiveLoad), so that the
+    // icon and the windows are up at once however large it is; ArchiveLoaded
+    // moves it into archive once read. Until then nothing merges, trims,
+    // filters or saves the archive: the icon and the page say it is loading.
     void LoadArchive();
+    void ArchiveLoaded();
+    // Waits for the archive, letting events through: false when the program
+    // quits first.
+    bool AwaitArchive();
+    std::unique_ptr<ArchiveLoad> archiveLoad;
+    // "Loading about 1,000,000 articles… 42%": how far a load got.
+    static wxString LoadingTooltip(const ArchiveLoad::Progress& progress);
+    // The tooltip follows the load's progress at this rate.
+    wxTimer loadingTimer;
     void LoadFeeds();
 
     ListFileGuard archiveGuard;
@@ -294,6 +308,10 @@ private:
     TrayState TrayStateOf(const wxIcon& image) const;
     const wxIcon* trayImage = nullptr;
     wxString trayTooltip;
+    // While the archive loads the icon tells so; the last state asked for
+    // meanwhile is shown when the load ends during a pass.
+    const wxIcon* imageAfterLoad = nullptr;
+    wxString tooltipAfterLoad;
     // Limits of every feed download, and how many run at once.
     DownloadOptions downloadOptions;
     DownloadLimits downloadLimits;
@@ -340,6 +358,9 @@ private:
     int FirstNewRow() const;
     // "3 new of 41 matching articles", "no matching articles".
     wxString MatchesText() const;
+    // The switch at start-up; the boundary once the archive is whole, as it
+    // names one of its articles.
+    void LoadNotifySwitch();
     void LoadWhatIsNew();
     // The page was put away: if it was seen, its rows are old now, and the
     // file says so.

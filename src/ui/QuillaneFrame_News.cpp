@@ -52,10 +52,9 @@ std::string TitleText(std::string_view title) {
 
 }  // namespace
 
-void QuillaneFrame::LoadWhatIsNew() {
-    newSince.Load(kLastLookPath, archive, clock());
-    checkBoxNotify->SetValue(ReadSwitchFile(kNotifyPath, true));
-}
+void QuillaneFrame::LoadNotifySwitch() { checkBoxNotify->SetValue(ReadSwitchFile(kNotifyPath, true)); }
+
+void QuillaneFrame::LoadWhatIsNew() { newSince.Load(kLastLookPath, archive, clock()); }
 
 int QuillaneFrame::FirstNewRow() const { return filtered.RowsBefore(newSince.Boundary()); }
 
@@ -82,7 +81,12 @@ void QuillaneFrame::LeavePage() {
     ShowFiltered();
 }
 
-FileResult QuillaneFrame::WriteLastLook() { return newSince.Save(kLastLookPath, archive); }
+FileResult QuillaneFrame::WriteLastLook() {
+    // The file names an article of the whole archive: while it loads, a
+    // page put away showed none, and the file keeps the last look it has.
+    if (archiveLoad) return FileResult();
+    return newSince.Save(kLastLookPath, archive);
+}
 
 void QuillaneFrame::SaveLastLook() {
     const FileResult saved = WriteLastLook();

@@ -38,8 +38,12 @@ void QuillaneFrame::TrimArchive(int limit) {
 }
 
 void QuillaneFrame::FilterAndShow() {
-    if (checkBoxLimit->IsChecked()) TrimArchive(spinLimit->GetValue());
-    filtered.Update(CurrentFilterSettings());
+    // An archive still loading is neither trimmed nor filtered: the page
+    // says it is loading, and the load's end filters it.
+    if (!archiveLoad) {
+        if (checkBoxLimit->IsChecked()) TrimArchive(spinLimit->GetValue());
+        filtered.Update(CurrentFilterSettings());
+    }
     ShowFiltered();
 }
 
@@ -52,7 +56,10 @@ void QuillaneFrame::ShowFiltered() {
     inputs.firstNew = FirstNewRow();
     if (inputs.firstNew < filtered.GetCount())
         inputs.lookTime = LookTimeText(newSince.LastLook(), clock());
-    if (filtered.Searching()) inputs.notice = "Searching\u2026";
+    if (archiveLoad)
+        inputs.notice = ToUtf8(wxT("Loading the archive\u2026"));
+    else if (filtered.Searching())
+        inputs.notice = "Searching\u2026";
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
@@ -98,6 +105,10 @@ void QuillaneFrame::ShowSearching(bool searching) {
 void QuillaneFrame::buttonRecallClick(wxCommandEvent& WXUNUSED(event)) { Recall(); }
 
 void QuillaneFrame::Recall() {
+    if (archiveLoad) {
+        Log(wxT("The archive is still loading: recall its disabled articles once it has loaded."));
+        return;
+    }
     for (int i = 0; i < archive.GetCount(); ++i) archive.SetState(i, "enabled");
     undoStack.Clear();
     // Many articles change at once: filtering them all is as cheap as any.

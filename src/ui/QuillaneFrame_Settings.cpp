@@ -29,6 +29,7 @@ const char kConfigPath[] = "User/config.txt";
 const wxString kOpmlWildcard = wxT("OPML files (*.opml;*.xml)|*.opml;*.xml|All files|*");
 // An import that would add more feeds asks first.
 constexpr int kImportWithoutAsking = 300;
+constexpr int kLoadingTooltipMs = 500;
 
 std::string Path(const wxString& path) { return std::string(path.fn_str()); }
 
@@ -52,11 +53,14 @@ void QuillaneFrame::SaveConfiguration() {
 }
 
 void QuillaneFrame::SaveWithoutTheDisplay() {
+    // The toolkit ends the process next: no load may be left running. An
+    // archive not yet whole is not saved, so its file stays as it is.
+    if (archiveLoad) archiveLoad->Stop();
     std::vector<FileResult> results = {SaveConfigurationFile(kConfigPath, SettingsInControls())};
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
-    if (!archiveGuard.savesRefused) {
+    if (!archiveGuard.savesRefused && !archiveLoad) {
         results.push_back(archive.Save(Path(kArchivePath)));
         unsaved.archive = !results.back();
     }
@@ -149,15 +153,51 @@ void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
 }
 
 void QuillaneFrame::LoadArchive() {
-    const LoadResult loaded = archive.Load(Path(kArchivePath), LastLine::DropTorn);
-    if (loaded.tornBytes > 0)
+    // A large archive is readied for whole saves on the load's thread, not
+    // on the first merge and save of a pass.
+    archiveLoad = std::make_unique<ArchiveLoad>(Path(kArchivePath), LastLine::DropTorn,
+                                                writerThreadMinRecords,
+                                                [this] { CallAfter(&QuillaneFrame::ArchiveLoaded); });
+    loadingTimer.Start(kLoadingTooltipMs);
+}
+
+void QuillaneFrame::ArchiveLoaded() {
+    // The pass's wait may have taken the load before this event came; a load
+    // stopped by Quit is never taken.
+    if (!archiveLoad || archiveLoad->Stopped() || !archiveLoad->Wait(0)) return;
+    ArchiveLoad::Loaded loaded = archiveLoad->Take();
+    archiveLoad.reset();
+    loadingTimer.Stop();
+    const LoadResult& result = loaded.result;
+    if (result.tornBytes > 0)
         Log(wxString::Format(wxT("Dropped an incomplete last line of '%s' (%zu bytes), left by "
                                  "an interrupted save."),
-                             kArchivePath, loaded.tornBytes));
-    ReportListLoad(loaded, kArchivePath, wxT("the archive"), archiveGuard);
-    // Before the window is up, not on the first merge and save of a pass.
-    if (archive.GetCount() >= writerThreadMinRecords) archive.PrepareForWholeSaves();
+                             kArchivePath, result.tornBytes));
+    ReportListLoad(result, kArchivePath, wxT("the archive"), archiveGuard);
+    // Into the same object: filtered reads its rows from it.
+    if (result.status == LoadStatus::Loaded || result.status == LoadStatus::Damaged)
+        archive = std::move(loaded.list);
     filtered.Invalidate();
+    LoadWhatIsNew();
+    if (busy && imageAfterLoad) ShowTrayState(*imageAfterLoad, tooltipAfterLoad);
+    FilterAndShow();
+}
+
+wxString QuillaneFrame::LoadingTooltip(const ArchiveLoad::Progress& progress) {
+    if (progress.fileSize == 0 || progress.bytesRead == 0 || progress.records == 0)
+        return wxT("Loading the archive\u2026");
+    if (progress.bytesRead >= progress.fileSize)
+        return wxT("Loading ") + ToWx(GroupedNumber(progress.records)) + wxT(" articles\u2026 100%");
+    // The lines read so far tell how long the rest are, to two figures.
+    uint64_t estimate = static_cast<uint64_t>(static_cast<double>(progress.records) *
+                                              static_cast<double>(progress.fileSize) /
+                                              static_cast<double>(progress.bytesRead));
+    uint64_t unit = 1;
+    while (estimate / unit >= 100) unit *= 10;
+    estimate = (estimate + unit / 2) / unit * unit;
+    return wxT("Loading about ") + ToWx(GroupedNumber(estimate)) +
+           wxString::Format(wxT(" articles\u2026 %d%%"),
+                            static_cast<int>(progress.bytesRead * 100 / progress.fileSize));
 }
 
 void QuillaneFrame::LoadFeeds() {
@@ -196,6 +236,8 @@ bool SaveRefused(QuillaneFrame& frame, ListFileGuard& guard, const wxString& pat
 }  // namespace
 
 void QuillaneFrame::SaveArchive() {
+    // Only the whole archive goes to its file.
+    if (archiveLoad) return;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     if (archiveWriter.Busy()) {
         saveArchiveAgain = true;
@@ -244,6 +286,7 @@ void QuillaneFrame::SaveArchiveAtOnce() {
     if (std::optional<ArticleList::WholeSave> done = archiveWriter.Finish())
         archive.WholeSaveDone(std::move(*done));
     saveArchiveAgain = false;
+    if (archiveLoad) return;
     if (SaveRefused(*this, archiveGuard, kArchivePath)) return;
     NoteSave(unsaved.archive, archive.Save(Path(kArchivePath)));
     ArchiveSaved();

@@ -61,9 +61,29 @@ wxString QuillaneFrame::FailedFeedsText(const std::vector<std::pair<wxString, wx
 }
 
 void QuillaneFrame::ShowTrayState(const wxIcon& image, const wxString& tooltip) {
-    trayImage = &image;
-    trayTooltip = tooltip;
-    if (trayIcon) trayIcon->ShowState(image, tooltip, TrayStateOf(image));
+    const wxIcon* shown = &image;
+    wxString text = tooltip;
+    if (archiveLoad) {
+        imageAfterLoad = &image;
+        tooltipAfterLoad = tooltip;
+        shown = &iconUpdating;
+        text = LoadingTooltip(archiveLoad->Now());
+    }
+    trayImage = shown;
+    trayTooltip = text;
+    if (trayIcon) trayIcon->ShowState(*shown, text, TrayStateOf(*shown));
+}
+
+bool QuillaneFrame::AwaitArchive() {
+    if (archiveLoad && !archiveLoad->Wait(0))
+        Debug(wxT("Waiting for the archive to load before merging..."), 0);
+    while (archiveLoad && !archiveLoad->Stopped()) {
+        if (archiveLoad->Wait(20))
+            ArchiveLoaded();
+        else if (!LetEventsThrough())
+            return false;
+    }
+    return !archiveLoad && !quitRequested;
 }
 
 bool QuillaneFrame::LetEventsThrough() {
@@ -200,7 +220,9 @@ FeedFetchRequest QuillaneFrame::FetchRequestFor(const Article& feed) const {
     FeedFetchRequest request;
     request.download.address = feed.link;
     // An empty archive was started afresh (or lost): ask for everything again.
-    if (archive.GetCount() > 0) request.download.validators = feedStates.ValidatorsOf(feed.link);
+    // One still loading is asked for as what its file holds.
+    if (archive.GetCount() > 0 || (archiveLoad && archiveLoad->FileSize() > 0))
+        request.download.validators = feedStates.ValidatorsOf(feed.link);
     request.feedName = std::string(feed.title);
     return request;
 }
@@ -280,6 +302,13 @@ void QuillaneFrame::FetchSingleFeed(Article listed) {
     FeedFetch fetch;
     if (!AwaitFetch(feed, fetch) || !LetEventsThrough()) return;
     if (ReportFailedDownload(feed, fetch.download)) return;
+    // Feeds are merged into the whole archive alone, in the list's order.
+    if (!AwaitArchive()) return;
+    if (fetch.download.outcome == DownloadOutcome::NotModified && archive.GetCount() == 0) {
+        // Asked for as the file held it, which did not load: everything again.
+        if (!AwaitFetch(feed, fetch) || !LetEventsThrough()) return;
+        if (ReportFailedDownload(feed, fetch.download)) return;
+    }
     KeepFetched(feed, fetch);
 }
 
@@ -541,6 +570,12 @@ void QuillaneFrame::Status() {
     if (unsaved.Any()) {
         // Work that cannot reach the disk outweighs any news.
         ShowTrayState(iconError, UnsavedTooltip());
+    } else if (filtered.Searching() && filtered.Cleared()) {
+        // The first search of an archive just loaded: there is nothing to
+        // count yet, and "no matching articles" would be wrong.
+        const uint64_t articles = static_cast<uint64_t>(archive.GetCount());
+        ShowTrayState(iconUpdating,
+                      wxT("Searching ") + ToWx(GroupedNumber(articles)) + wxT(" articles\u2026"));
     } else if (!failing.empty()) {
         message = FailedFeedsText(failing);
         if (filtered.GetCount() > 0) message += wxT("; ") + MatchesText();

@@ -35,6 +35,7 @@ enum QuillaneId {
     ID_MENUEXPORTOPML = 1062,
     ID_MENUIMPORTOPML = 1063,
     ID_CHECKBOXNOTIFY = 1064,
+    ID_TIMERLOADING = 1065,
 };
 
 // The article window and its HTML view.

@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -209,6 +210,12 @@ class Session:
         for cleanup in reversed(self.cleanups):
             cleanup()
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def feed_requests(port, path):
+    """How many requests the feed server on port has had for path ("/file/a.xml")."""
+    with urllib.request.urlopen("http://127.0.0.1:%d/stats?path=%s" % (port, path), timeout=10) as r:
+        return int(r.read().split()[0])
 
 
 def ended(proc, timeout=20):

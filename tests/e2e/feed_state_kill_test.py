@@ -13,9 +13,9 @@ import os
 import signal
 import sys
 import time
-import urllib.request
 
-from e2e_support import Session, check, ended, run_test, tray_icons, wait_for, write
+from e2e_support import (Session, check, ended, feed_requests, run_test, tray_icons, wait_for,
+                         write)
 
 RECORDS = 200000
 FEEDS = 3
@@ -48,11 +48,6 @@ def recorded_etags(path):
     with open(path, encoding="utf-8") as f:
         return {line.split("\t")[0] for line in f.read().splitlines()
                 if not line.startswith("#") and len(line.split("\t")) >= 4 and line.split("\t")[1]}
-
-
-def requests(port, path):
-    with urllib.request.urlopen("http://127.0.0.1:%d/stats?path=%s" % (port, path), timeout=10) as r:
-        return int(r.read().split()[0])
 
 
 def main(binary):
@@ -99,10 +94,10 @@ def main(binary):
                       "feed %d's ETag is recorded and its articles are in the archive" % i)
 
         # The killed run may not have asked every feed yet.
-        asked = {p: requests(port, p) for p in paths}
+        asked = {p: feed_requests(port, p) for p in paths}
         app = s.start(name="again")
         wait_for(lambda: tray_icons(), "the restarted program is up", timeout=60)
-        wait_for(lambda: all(requests(port, p) > asked[p] for p in paths),
+        wait_for(lambda: all(feed_requests(port, p) > asked[p] for p in paths),
                  "the restarted program asked every feed again", timeout=120)
         # Recorded once the articles of every feed are saved.
         wait_for(lambda: len(recorded_etags(state)) == FEEDS,

@@ -79,6 +79,8 @@ TEST(Page, ShowsANoticeAsPlainTextInItalicsAfterTheLinks) {
     } cases[] = {
         {false, "Searching\xE2\x80\xA6",
          kHeaderLinks + " <i>Searching\xE2\x80\xA6</i><br>"},
+        {false, "Loading the archive\xE2\x80\xA6",
+         kHeaderLinks + " <i>Loading the archive\xE2\x80\xA6</i><br>"},
         {true, "Searching\xE2\x80\xA6",
          kHeaderLinks + " <a href='undo'>[undo]</a> <i>Searching\xE2\x80\xA6</i><br>"},
         {false, "<b>1 & 2</b> 'x' \"y\"",

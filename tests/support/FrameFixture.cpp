@@ -173,9 +173,17 @@ int FrameFixture::UpdateGuard::FilterEvent(wxEvent& event) {
     return Event_Skip;
 }
 
-TestFrame* FrameFixture::StartFrame() {
+TestFrame* FrameFixture::StartFrameLoading() {
     frame = new TestFrame(nullptr);
     wxTheApp->SetTopWindow(frame);
+    return frame;
+}
+
+TestFrame* FrameFixture::StartFrame() {
+    StartFrameLoading();
+    while (frame->archiveLoad && !frame->archiveLoad->Wait(1000)) {
+    }
+    frame->ArchiveLoaded();
     return frame;
 }
 

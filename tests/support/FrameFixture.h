@@ -63,8 +63,12 @@ protected:
 
     // Writes "User/" files before the frame is built.
     void WriteUserFile(const std::string& name, const std::string& bytes);
-    // Builds the configuration window as the program does at start-up.
+    // Builds the configuration window as the program does at start-up, and
+    // hands it the archive once its thread has read it, as its event loop
+    // would, without running any other event.
     TestFrame* StartFrame();
+    // The same, returning while the archive may still load.
+    TestFrame* StartFrameLoading();
     // Quits through the frame and lets the toolkit delete the windows.
     void QuitFrame();
 

@@ -11,6 +11,7 @@ public:
 
     // State.
     using QuillaneFrame::archive;
+    using QuillaneFrame::archiveLoad;
     using QuillaneFrame::archiveWriter;
     using QuillaneFrame::articleWindow;
     using QuillaneFrame::writerThreadMinRecords;
@@ -20,6 +21,7 @@ public:
     using QuillaneFrame::downloadOptions;
     using QuillaneFrame::feeds;
     using QuillaneFrame::feedStates;
+    using QuillaneFrame::loadingTimer;
     using QuillaneFrame::filtered;
     using QuillaneFrame::newSince;
     using QuillaneFrame::noTray;
@@ -81,7 +83,9 @@ public:
     using QuillaneFrame::FetchOnSchedule;
     using QuillaneFrame::FilterAndShow;
     using QuillaneFrame::FilterString;
+    using QuillaneFrame::ArchiveLoaded;
     using QuillaneFrame::LoadArchive;
+    using QuillaneFrame::LoadingTooltip;
     using QuillaneFrame::LoadFeeds;
     using QuillaneFrame::LoadWhatIsNew;
     using QuillaneFrame::MergeFetchedItems;

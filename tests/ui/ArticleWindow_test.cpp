@@ -400,11 +400,18 @@ TEST_F(ArticleWindow, GettingTheFocusRefilters) {
     EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1"}));
 }
 
-TEST_F(ArticleWindow, StartUpShowsThePageOnce) {
-    Start(Line("http://a/1", "quantum one"));
-    Pump(100);
+TEST_F(ArticleWindow, StartUpShowsTheLoadingPageThenTheArticlesOnce) {
+    WriteUserFile("master.txt", Line("http://a/1", "quantum one"));
+    StartFrameLoading();
+    window = frame->articleWindow;
     EXPECT_EQ(frame->pageChanges, 1);
+    EXPECT_NE(Text().Find(wxT("Loading the archive\u2026")), wxNOT_FOUND) << Text();
+    EXPECT_TRUE(Rows().empty());
+    ASSERT_TRUE(PumpUntil([&] { return !frame->archiveLoad; }));
+    Pump(100);
+    EXPECT_EQ(frame->pageChanges, 2);
     EXPECT_EQ(Rows(), (std::vector<wxString>{"http://a/1"}));
+    EXPECT_EQ(Text().Find(wxT("Loading")), wxNOT_FOUND) << Text();
 }
 
 TEST_F(ArticleWindow, AFocusChangeWithNothingChangedKeepsThePage) {
