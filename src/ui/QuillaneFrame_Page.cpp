@@ -49,7 +49,7 @@ void QuillaneFrame::ShowFiltered() {
     // Focus changes come often and mostly change nothing; the view then keeps
     // the rows it has laid out.
     if (!(inputs == shownPage)) {
-        articleWindow->pageView->ShowPage(FilteredPage(
+        FilteredPage page(
             static_cast<size_t>(filtered.GetCount()),
             [this](size_t i) -> const Article& {
                 // A pass trims rows before the page is next shown; a paint
@@ -59,7 +59,10 @@ void QuillaneFrame::ShowFiltered() {
                            ? filtered[static_cast<int>(i)]
                            : none;
             },
-            inputs.archived, inputs.offerUndo, inputs.email));
+            inputs.archived, inputs.offerUndo, inputs.email);
+        // What the rows were filtered with, not what the controls say now.
+        page.HighlightMatches(filtered.Settings());
+        articleWindow->pageView->ShowPage(std::move(page));
         ++pageChanges;
         shownPage = std::move(inputs);
     }

@@ -14,6 +14,8 @@ const std::string kHeaderLinks =
     " <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> <a href='fetch'>[fetch]</a> "
     "<a href='recall'>[recall]</a>";
 const std::string kRowTable = "<table width='100%' cellspacing='0' cellpadding='5'>";
+// The disclosure mark of a closed row, before its title.
+const std::string kClosed = "\xE2\x96\xB8 ";
 
 ArticleList OneArticle(const std::string& link, const std::string& title) {
     ArticleList list;
@@ -80,7 +82,7 @@ TEST(Page, RowIsATableOfItsOwnWithDisableTitleMoreAndMailLinks) {
                       "<tr bgcolor='#F4F4FF'><td width='1' valign='top'>"
                       "<a href='disable:https://x.org/a?b=1'>"
                       "<img border=0 src='Images/x.gif'></a></td>"
-                      "<td>(prl) Spin &amp; charge <a href='https://x.org/a?b=1'>[more]</a> "
+                      "<td>\xE2\x96\xB8 (prl) Spin &amp; charge <a href='https://x.org/a?b=1'>[more]</a> "
                       "<a href='mailto:me@example.org?subject=(prl)%20Spin%20%26%20charge"
                       "&amp;body=https%3A%2F%2Fx.org%2Fa%3Fb%3D1'>[email]</a></td>\n"
                       "</table>"}));
@@ -175,7 +177,7 @@ TEST(Page, MailTargetIsPercentEncodedThenEscapedForTheAttribute) {
 TEST(Page, LinkThatReadsAsACommandGetsNoMoreLink) {
     for (const std::string link : {"exit", "recall", "undo", "fetch", "configure", "disable:http://a"}) {
         const std::string row = FirstRow(link, "t");
-        EXPECT_NE(row.find("<td>t [more] <a href='mailto:"), std::string::npos) << link;
+        EXPECT_NE(row.find("<td>" + kClosed + "t [more] <a href='mailto:"), std::string::npos) << link;
         EXPECT_EQ(row.find("<a href='" + link + "'"), std::string::npos) << link;
         // It can still be disabled.
         EXPECT_NE(row.find("<a href='disable:" + link + "'>"), std::string::npos) << link;
@@ -255,10 +257,10 @@ TEST(Page, TitleMarkupStaysInsideItsRow) {
     list.Append("http://a/1", "<b>unclosed </td><i>", "d", "c", "enabled");
     list.Append("http://a/2", "second", "d", "c", "enabled");
     const std::string page = Text(list);
-    EXPECT_NE(page.find("<td><b>unclosed &lt;/td&gt;<i></i></b> <a href='http://a/1'>[more]</a>"),
+    EXPECT_NE(page.find("<td>" + kClosed + "<b>unclosed &lt;/td&gt;<i></i></b> <a href='http://a/1'>[more]</a>"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find("<td>second <a href='http://a/2'>"), std::string::npos);
+    EXPECT_NE(page.find("<td>" + kClosed + "second <a href='http://a/2'>"), std::string::npos);
 }
 
 std::string Repeat(const std::string& piece, size_t times) {
