@@ -1,6 +1,7 @@
 // The page of filtered articles, item by item as the article window lays it
-// out: header, command links, rows and colours, the mail links, and the
-// escaping of titles and links taken from feeds.
+// out: header, command links, rows and colours, the mail links, the
+// escaping of titles and links taken from feeds, opened rows and the
+// highlighting of what matched.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@ const std::string kHeaderLinks =
     " <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> <a href='fetch'>[fetch]</a> "
     "<a href='recall'>[recall]</a>";
 const std::string kRowTable = "<table width='100%' cellspacing='0' cellpadding='5'>";
+const std::string kEllipsis = "\xE2\x80\xA6";
 // The disclosure mark of a closed row, before its title.
 const std::string kClosed = "\xE2\x96\xB8 ";
 
@@ -326,5 +328,166 @@ TEST(Page, TwentyThousandNestedTagsGiveAShortShallowRow) {
     EXPECT_EQ(open, kMaxTitleTagDepth);
     EXPECT_EQ(shown.substr(shown.size() - 16 * 4 - 3), "\xE2\x80\xA6" + Repeat("</i>", 16));
 }
+
+// --- Opened rows and highlights ------------------------------------------
+
+const std::string kOpen = "\xE2\x96\xBE ";
+
+FilterSettings Searching(const std::string& include, bool title = true, bool description = true,
+                         bool creator = true, const std::string& reject = "") {
+    FilterSettings settings;
+    settings.title = title;
+    settings.description = description;
+    settings.creator = creator;
+    settings.include = include;
+    settings.reject = reject;
+    return settings;
+}
+
+// Row 0 of a page of one article, open or not, highlighted for settings.
+std::string Row(const std::string& title, const std::string& description, const std::string& creator,
+                bool open, const FilterSettings* settings) {
+    ArticleList list;
+    list.Append("http://a/1", title, description, creator, "enabled");
+    FilteredPage page = PageOf(list, 1, false, "");
+    if (settings) page.HighlightMatches(*settings);
+    page.ShowAbstracts([open](const Article&) { return open; });
+    std::string out;
+    page.AppendItem(1, out);
+    return out;
+}
+
+// The title's cell from the mark to the mail link, and the abstract after it.
+std::string Title(const std::string& row) {
+    const size_t from = row.find("<td>", row.find("</td>")) + 4;
+    return row.substr(from, row.find(" <a href='http://a/1'>[more]") - from);
+}
+std::string Abstract(const std::string& row) {
+    const size_t from = row.find("[email]</a>") + 11;
+    return row.substr(from, row.find("</td>\n</table>") - from);
+}
+
+TEST(OpenedRow, ShowsCreatorAndDescriptionUnderTheTitleAndItsLinks) {
+    const FilterSettings settings = Searching("spin|quantum");
+    EXPECT_EQ(Row("Spin <i>waves</i>", "<p>Magnon &amp; spin</p>", "A. Smith", true, &settings),
+              kRowTable +
+                  "<tr bgcolor='#F4F4FF'><td width='1' valign='top'><a href='disable:http://a/1'>"
+                  "<img border=0 src='Images/x.gif'></a></td><td>" + kOpen +
+                  "<mark>Spin</mark> <i>waves</i> <a href='http://a/1'>[more]</a> "
+                  "<a href='mailto:?subject=Spin%20%3Ci%3Ewaves%3C%2Fi%3E&amp;body=http%3A%2F%2Fa%2F1'>"
+                  "[email]</a><abstract><font color='#404058'>A. Smith</font>"
+                  "<p>Magnon &amp; <mark>spin</mark></p></abstract></td>\n</table>");
+}
+
+TEST(OpenedRow, ClosedRowsHaveTheMarkAndNoAbstract) {
+    const std::string row = Row("Spin", "<p>d</p>", "c", false, nullptr);
+    EXPECT_EQ(Title(row), kClosed + "Spin");
+    EXPECT_EQ(Abstract(row), "");
+}
+
+TEST(OpenedRow, TextDescriptionsGoOnTheLineAfterTheCreator) {
+    EXPECT_EQ(Abstract(Row("t", "plain text", "A. Smith", true, nullptr)),
+              "<abstract><font color='#404058'>A. Smith</font><br>plain text</abstract>");
+    EXPECT_EQ(Abstract(Row("t", "plain text", "", true, nullptr)), "<abstract>plain text</abstract>");
+    EXPECT_EQ(Abstract(Row("t", "", "A. Smith", true, nullptr)),
+              "<abstract><font color='#404058'>A. Smith</font></abstract>");
+}
+
+TEST(OpenedRow, OnlyTheRowsAskedForAreOpen) {
+    ArticleList list;
+    for (const char* link : {"http://a/1", "http://a/2", "http://a/3"}) list.Append(link, "t", "d", "c", "enabled");
+    FilteredPage page = PageOf(list, 3, false, "");
+    std::vector<std::string> asked;
+    page.ShowAbstracts([&](const Article& a) {
+        asked.emplace_back(a.link);
+        return a.link == "http://a/2";
+    });
+    const std::vector<std::string> items = Items(page);
+    EXPECT_EQ(items[1].find("<abstract>"), std::string::npos);
+    EXPECT_NE(items[2].find(kOpen + "t <a href='http://a/2'>"), std::string::npos);
+    EXPECT_NE(items[2].find("<abstract><font color='#404058'>c</font><br>d</abstract>"), std::string::npos);
+    EXPECT_EQ(items[3].find("<abstract>"), std::string::npos);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://a/1", "http://a/2", "http://a/3"}));
+}
+
+struct HighlightRowCase {
+    const char* name;
+    FilterSettings settings;
+    std::string title, description, creator;
+    std::string titleMarkup;     // closed and open alike, after the mark
+    std::string abstractMarkup;  // of the open row
+};
+
+class RowHighlights : public testing::TestWithParam<HighlightRowCase> {};
+
+TEST_P(RowHighlights, MarkTheTermsOfTheAlternativesThatMatched) {
+    const HighlightRowCase& c = GetParam();
+    const std::string closed = Row(c.title, c.description, c.creator, false, &c.settings);
+    EXPECT_EQ(Title(closed), kClosed + c.titleMarkup);
+    EXPECT_EQ(Abstract(closed), "");
+    const std::string open = Row(c.title, c.description, c.creator, true, &c.settings);
+    EXPECT_EQ(Title(open), kOpen + c.titleMarkup);
+    EXPECT_EQ(Abstract(open), c.abstractMarkup);
+}
+
+const std::string kCreator = "<abstract><font color='#404058'>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowHighlights,
+    testing::Values(
+        HighlightRowCase{"the_satisfied_alternative_only", Searching("quantum|magnet+spin"),
+                         "(prl) Spin waves in magnets", "no quantum here? Quantum!", "A. Author",
+                         "(prl) <mark>Spin</mark> waves in <mark>magnet</mark>s",
+                         kCreator + "A. Author</font><br>no <mark>quantum</mark> here? <mark>Quantum</mark>!</abstract>"},
+        HighlightRowCase{"an_unsatisfied_alternative_marks_nothing", Searching("quantum|magnet+spin"),
+                         "(prl) Spin glass", "quantum", "c", "(prl) Spin glass",
+                         kCreator + "c</font><br><mark>quantum</mark></abstract>"},
+        HighlightRowCase{"every_occurrence_in_every_case", Searching("Spin"), "spin SPIN sPiN spins", "d", "c",
+                         "<mark>spin</mark> <mark>SPIN</mark> <mark>sPiN</mark> <mark>spin</mark>s",
+                         kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"terms_that_overlap_mark_once", Searching("spin+pin w|in wa"), "Spin waves", "d", "c",
+                         "<mark>Spin wa</mark>ves", kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"folding_beyond_ascii", Searching("\xC3\xBC" "ber|kelvin"),
+                         "\xC3\x9C" "BER \xE2\x84\xAA" "ELVIN", "d", "c",
+                         "<mark>\xC3\x9C" "BER</mark> <mark>\xE2\x84\xAA" "ELVIN</mark>",
+                         kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"an_escaped_character_whole", Searching("r&d"), "R&D news", "d", "c",
+                         "<mark>R&amp;D</mark> news", kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"not_in_tags_of_the_title", Searching("i>"), "<i>x</i> a i> b", "d", "c",
+                         "<i>x</i> a <mark>i&gt;</mark> b", kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"link_text_not_link_targets", Searching("example"), "t",
+                         "<a href=\"http://example.org/\">example</a>", "c", "t",
+                         kCreator + "c</font><br><a href='http://example.org/'><mark>example</mark></a></abstract>"},
+        HighlightRowCase{"the_reject_expression_never", Searching("quantum", true, true, true, "dots"),
+                         "quantum dots", "dots", "c", "<mark>quantum</mark> dots",
+                         kCreator + "c</font><br>dots</abstract>"},
+        HighlightRowCase{"the_empty_include_expression_nothing", Searching(""), "quantum dots", "quantum",
+                         "Smith", "quantum dots", kCreator + "Smith</font><br>quantum</abstract>"},
+        HighlightRowCase{"fields_not_searched_are_not_marked", Searching("smith", true, false, false),
+                         "Smith's lemma", "by Smith", "J. Smith", "<mark>Smith</mark>'s lemma",
+                         kCreator + "J. Smith</font><br>by Smith</abstract>"},
+        // What matched where the row does not show it is named.
+        HighlightRowCase{"in_a_long_creator", Searching("Smith|quantum"), "t", "d",
+                         Repeat("A. Jones, ", 40) + "B. Smith", "t",
+                         kCreator + Repeat("A. Jones, ", 30) + kEllipsis + "</font><br>d<br><font color='#606078'>"
+                         "<i>matched in creator: Smith</i></font></abstract>"},
+        HighlightRowCase{"in_an_attribute", Searching("example.org"), "t",
+                         "<a href=\"http://example.org/\">the site</a>", "c", "t",
+                         kCreator + "c</font><br><a href='http://example.org/'>the site</a><br><font color='#606078'>"
+                         "<i>matched in description: example.org</i></font></abstract>"},
+        HighlightRowCase{"in_hidden_parts_of_several_fields", Searching("x-ray+<b>"),
+                         "t " + std::string(2000, 'x') + " X-Ray", "<b>bold</b>", "X-RAY",
+                         "t " + std::string(1998, 'x') + kEllipsis,
+                         kCreator + "<mark>X-RAY</mark></font><br><b>bold</b><br><font color='#606078'><i>matched in "
+                         "description: &lt;b&gt;</i></font></abstract>"},
+        HighlightRowCase{"terms_shown_elsewhere_are_not_named", Searching("smith"), "Smith",
+                         "<a href=\"http://smith/\">x</a>", Repeat("A. Jones, ", 40) + "Smith", "<mark>Smith</mark>",
+                         kCreator + Repeat("A. Jones, ", 30) + kEllipsis +
+                             "</font><br><a href='http://smith/'>x</a></abstract>"},
+        HighlightRowCase{"named_as_written_by_field", Searching("Zeta+Eta"), std::string(2001, 'a') + " zeta eta",
+                         "<i title='ETA'>t</i>", "c", std::string(2000, 'a') + kEllipsis,
+                         kCreator + "c</font><br><i>t</i><br><font color='#606078'><i>matched in title: Zeta, Eta; "
+                         "matched in description: Eta</i></font></abstract>"}),
+    [](const testing::TestParamInfo<HighlightRowCase>& info) { return info.param.name; });
 
 }  // namespace
