@@ -63,8 +63,9 @@ void AppendCreatorMarkup(std::string& out, std::string_view creator, Highlights*
 // lists and quotes, links whose targets the desktop may open (http, https,
 // ftp, mailto). No attribute is kept but a link's target. Images show their
 // alt text; scripts, styles, frames, objects, media and comments show
-// nothing; other tags go and their text stays. Cut after
-// kMaxDescriptionShown characters with "…"; every tag opened is closed. A
+// nothing; other tags go and their text stays; at most two line breaks
+// follow each other. Cut after kMaxDescriptionShown characters with "…";
+// every tag opened is closed. A
 // description that is escaped HTML (tags written as entities, and no tag
 // written as one) is read as the HTML it escapes; highlights still refer to
 // the description as stored.

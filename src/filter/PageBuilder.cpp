@@ -1,4 +1,5 @@
-// Building the page of filtered articles, and the escaping of feed text in it.
+// Building the page of filtered articles: the header and the rows, opened or
+// not, with what matched highlighted.
 #include "PageBuilder.h"
 
 #include <utility>

@@ -125,6 +125,20 @@ TEST_F(PageReading, LinksAndTheHeaderOpenNoRow) {
     EXPECT_TRUE(OpenRows().empty());
 }
 
+TEST_F(PageReading, AnAbstractsLinksGoToTheDesktopAndOnlyWebAndMailOnes) {
+    Start(Line("http://a/0", "quantum", "<p>See <a href='http://x/paper'>the paper</a>, <a href='javascript:x()'>"
+                                        "this</a> and <a href='mailto:me@x'>me</a>.</p>", "c"));
+    Page()->ToggleRow(0);
+    EXPECT_EQ(PageLinks(Page()), (std::vector<wxString>{"exit", "configure", "fetch", "recall", "disable:http://a/0",
+                                                        "http://a/0", "mailto:you@example.org?subject=quantum&body="
+                                                                      "http%3A%2F%2Fa%2F0",
+                                                        "http://x/paper", "mailto:me@x"}));
+    EXPECT_TRUE(Text().Contains(wxT("See the paper, this and me."))) << Text();
+    ASSERT_TRUE(ClickLink(Page(), wxT("http://x/paper")));
+    EXPECT_EQ(opened, (std::vector<wxString>{"http://x/paper"}));
+    EXPECT_EQ(OpenRows(), (std::vector<size_t>{0}));
+}
+
 TEST_F(PageReading, ArrowsMoveAVisibleSelectionAndEnterOrSpaceOpenTheRow) {
     Start(Rows(80));
     Focus();
