@@ -374,10 +374,11 @@ void OpenClose(benchmark::State& state) {
     for (auto _ : state) {
         if (!Page()->IsVisible(item + 1)) item = first;
         const wxPoint at = TitleOfItem(item);
+        const int closed = Page()->GetItemRect(item).height;
         opens.push_back(TimeToPaint([&] { ClickAt(at); }));
-        if (!Page()->IsRowOpen(item - 1)) throw std::runtime_error("the click opened nothing");
+        if (Page()->GetItemRect(item).height <= closed) throw std::runtime_error("the click opened nothing");
         closes.push_back(TimeToPaint([&] { ClickAt(at); }));
-        if (Page()->IsRowOpen(item - 1)) throw std::runtime_error("the click closed nothing");
+        if (Page()->GetItemRect(item).height != closed) throw std::runtime_error("the click closed nothing");
         state.SetIterationTime(opens.back() + closes.back());
         ++item;
     }
@@ -401,12 +402,13 @@ void ScrollOpen(benchmark::State& state) {
     const int64_t rows = state.range(0);
     ShowMatchingFromTheMiddle(rows);
     const size_t from = Page()->GetVisibleRowsBegin() - 1;
+    const int closed = Page()->GetItemRect(from + 1).height;
     for (size_t r = from; r < from + 400; ++r) Page()->ToggleRow(r);
     Settle();
     std::vector<double> times;
     for (auto _ : state) {
         const size_t first = Page()->GetVisibleRowsBegin();
-        if (!Page()->IsRowOpen(first - 1)) throw std::runtime_error("the rows in view are not open");
+        if (Page()->GetItemRect(first).height <= closed) throw std::runtime_error("the rows in view are not open");
         wxKeyEvent key(wxEVT_KEY_DOWN);
         key.m_keyCode = WXK_PAGEDOWN;
         key.SetEventObject(Page());

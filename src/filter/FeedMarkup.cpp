@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+// The page view draws what "<mark>" holds highlighted.
+constexpr std::string_view kMarkOpen = "<mark>";
+constexpr std::string_view kMarkClose = "</mark>";
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -128,7 +131,6 @@ public:
         markOpen = false;
     }
     size_t Size() const { return out.size(); }
-    std::string& Out() { return out; }
 
 private:
     // Text arrives in the order of the text as stored.

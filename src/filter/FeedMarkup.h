@@ -33,12 +33,8 @@ constexpr size_t kMaxDescriptionMarkup = 32 * 1024;
 // The longest link target kept; a longer one leaves its text without a link.
 constexpr size_t kMaxLinkTarget = 2048;
 
-// The page's highlighting of matched terms: "<mark>" around text, never
-// around or inside a tag.
-constexpr std::string_view kMarkOpen = "<mark>";
-constexpr std::string_view kMarkClose = "</mark>";
-
-// Where a feed text is to be highlighted, and where it was.
+// Where a feed text is to be highlighted, and where it was: in "<mark>",
+// around text only, never around or inside a tag.
 struct Highlights {
     // Bytes of the text, in order and apart from each other.
     std::vector<TextSpan> wanted;

@@ -22,8 +22,6 @@ std::string Folded(std::string_view utf8);
 // its fold "i" one).
 class FoldedText {
 public:
-    FoldedText() = default;
-    explicit FoldedText(std::string_view text) { Assign(text); }
     // Folds text, reusing the memory held.
     void Assign(std::string_view text);
 

@@ -6,5 +6,4 @@
 struct TextSpan {
     size_t begin = 0;
     size_t end = 0;
-    bool operator==(const TextSpan& o) const { return begin == o.begin && end == o.end; }
 };

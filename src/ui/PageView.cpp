@@ -139,10 +139,6 @@ void PageView::ToggleRow(size_t row) {
     RefreshAll();
 }
 
-bool PageView::IsRowOpen(size_t row) const {
-    return row + 1 < page.ItemCount() && openRows.count(page.RowArticle(row).link) > 0;
-}
-
 void PageView::SetPicturesFolder(const wxString& folder) {
     pictures.ChangePathTo(folder, true);
     pictureCache.clear();

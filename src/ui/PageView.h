@@ -37,7 +37,6 @@ public:
     // it; the rows above stay where they are. Rows are told by their
     // article's link, so a row stays open while the page changes around it.
     void ToggleRow(size_t row);
-    bool IsRowOpen(size_t row) const;
 
     // The folder the page's relative picture names ("Images/x.gif") are read from.
     void SetPicturesFolder(const wxString& folder);

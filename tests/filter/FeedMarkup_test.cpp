@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FeedMarkup.h"
+#include "TextSpans.h"
 
 namespace {
 
@@ -200,11 +201,6 @@ struct HighlightCase {
     std::vector<TextSpan> shown;
 };
 
-std::vector<TextSpan> Spans(std::initializer_list<std::pair<size_t, size_t>> spans) {
-    std::vector<TextSpan> out;
-    for (auto [b, e] : spans) out.push_back({b, e});
-    return out;
-}
 
 class DescriptionHighlights : public testing::TestWithParam<HighlightCase> {};
 
@@ -216,7 +212,7 @@ TEST_P(DescriptionHighlights, MarkTextOnlyAndTellWhatTheyShow) {
     std::string out;
     AppendDescriptionMarkup(out, c.text, &highlights);
     EXPECT_EQ(out, c.markup);
-    EXPECT_EQ(highlights.shown, c.shown);
+    EXPECT_EQ(Pairs(highlights.shown), Pairs(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,7 +248,7 @@ TEST(TitleHighlights, MarkTextBetweenInlineTagsAndEscapedOnes) {
     std::string out;
     AppendTitleMarkup(out, "a<b>sp</b>in <x> ", &highlights);
     EXPECT_EQ(out, "a<b><mark>sp</mark></b><mark>in</mark> <mark>&lt;x&gt;</mark> ");
-    EXPECT_EQ(highlights.shown, Spans({{4, 6}, {10, 12}, {13, 16}}));
+    EXPECT_EQ(Pairs(highlights.shown), Pairs(Spans({{4, 6}, {10, 12}, {13, 16}})));
 }
 
 TEST(TitleHighlights, StopAtTheCut) {
@@ -261,7 +257,7 @@ TEST(TitleHighlights, StopAtTheCut) {
     std::string out;
     AppendTitleMarkup(out, "<i>" + std::string(2001, 'x'), &highlights);
     EXPECT_EQ(out, "<i>" + std::string(1993, 'x') + "<mark>xxxx</mark>" + kEllipsis + "</i>");
-    EXPECT_EQ(highlights.shown, Spans({{1996, 2000}}));
+    EXPECT_EQ(Pairs(highlights.shown), Pairs(Spans({{1996, 2000}})));
 }
 
 TEST(CreatorHighlights, MarkTheNamesShownOnly) {
@@ -274,7 +270,7 @@ TEST(CreatorHighlights, MarkTheNamesShownOnly) {
     AppendCreatorMarkup(out, authors, &highlights);
     EXPECT_EQ(out.substr(0, 19), "<mark>Smith</mark>,");
     EXPECT_EQ(out.find("<mark>", 1), std::string::npos);
-    EXPECT_EQ(highlights.shown, Spans({{0, 5}}));
+    EXPECT_EQ(Pairs(highlights.shown), Pairs(Spans({{0, 5}})));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FilterExpression.h"
+#include "TextSpans.h"
 
 namespace {
 
@@ -388,18 +389,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AlternativesCase>& info) { return info.param.name; });
 
 std::vector<TextSpan> Find(std::string_view text, std::string_view term) {
+    FoldedText folded;
+    folded.Assign(text);
     std::vector<TextSpan> spans;
-    FoldedText(text).Find(Folded(term), spans);
+    folded.Find(Folded(term), spans);
     return spans;
 }
 
-std::vector<std::pair<size_t, size_t>> Pairs(const std::vector<TextSpan>& spans) {
-    std::vector<std::pair<size_t, size_t>> out;
-    for (const TextSpan& s : spans) out.emplace_back(s.begin, s.end);
-    return out;
-}
-
-using SpanPairs = std::vector<std::pair<size_t, size_t>>;
 
 TEST(FoldedText, FindsEveryOccurrenceInTheTextsOwnBytes) {
     EXPECT_EQ(Pairs(Find("Spin, spin, SPIN", "spin")), (SpanPairs{{0, 4}, {6, 10}, {12, 16}}));
@@ -420,7 +416,8 @@ TEST(FoldedText, FindsEveryOccurrenceInTheTextsOwnBytes) {
 }
 
 TEST(FoldedText, CanBeUsedAgainForAnotherText) {
-    FoldedText folded("\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA");
+    FoldedText folded;
+    folded.Assign("\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA");
     folded.Assign("xk");
     std::vector<TextSpan> spans;
     folded.Find("k", spans);

@@ -84,6 +84,14 @@ bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at) {
 
 wxString PageText(PageView* page) { return page->ToText(); }
 
+wxString ItemText(PageView* page, size_t item) {
+    std::vector<wxHtmlCell*> leaves;
+    CollectLeaves(page->ItemCell(item), leaves);
+    wxString text;
+    for (const wxHtmlCell* cell : leaves) text << cell->ConvertToText(nullptr);
+    return text;
+}
+
 bool WordOnScreen(PageView* page, size_t item, const wxString& word, wxRect& at) {
     if (item < page->GetVisibleRowsBegin() || item >= page->GetVisibleRowsEnd()) return false;
     std::vector<wxHtmlCell*> leaves;

@@ -27,6 +27,8 @@ bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at);
 
 // The page as plain text, the way the user reads it.
 wxString PageText(PageView* page);
+// The text of one item (0: the header, r + 1: row r), without line breaks.
+wxString ItemText(PageView* page, size_t item);
 
 // Where on the screen the first word of item (0: the header, r + 1: row r)
 // that reads word (its blank after it aside) is drawn; false unless the item

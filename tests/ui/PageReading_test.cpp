@@ -72,11 +72,13 @@ protected:
         Page()->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return Page()->HasFocus(); }));
     }
+    // Whether row r shows it is open, by the mark before its title.
+    bool IsOpen(size_t r) { return ItemText(Page(), r + 1).StartsWith(kOpenMark + wxT(" ")); }
     // The rows open, by their number on the page.
     std::vector<size_t> OpenRows() {
         std::vector<size_t> open;
         for (size_t r = 0; r + 1 < Page()->GetItemCount(); ++r)
-            if (Page()->IsRowOpen(r)) open.push_back(r);
+            if (IsOpen(r)) open.push_back(r);
         return open;
     }
 
@@ -91,7 +93,7 @@ TEST_F(PageReading, AClickOnTheTitleTextOpensTheRowAndAnotherClosesIt) {
     EXPECT_TRUE(Text().Contains(kClosedMark + wxT(" quantum 1 [more] [email]"))) << Text();
 
     ClickWord(2, wxT("quantum"));
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(1); }));
     EXPECT_EQ(OpenRows(), (std::vector<size_t>{1}));
     EXPECT_TRUE(Text().Contains(kOpenMark + wxT(" quantum 1 [more] [email]\nAuthor 1\nAbstract 1"))) << Text();
     EXPECT_FALSE(Text().Contains(wxT("Abstract 0")));
@@ -104,7 +106,7 @@ TEST_F(PageReading, AClickOnTheTitleTextOpensTheRowAndAnotherClosesIt) {
 
     // The mark is the title line's too.
     ClickWord(2, kOpenMark);
-    ASSERT_TRUE(PumpUntil([&] { return !Page()->IsRowOpen(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return !IsOpen(1); }));
     EXPECT_FALSE(Text().Contains(wxT("Abstract"))) << Text();
     EXPECT_TRUE(opened.empty());
 }
@@ -154,12 +156,12 @@ TEST_F(PageReading, ArrowsMoveAVisibleSelectionAndEnterOrSpaceOpenTheRow) {
     Keys("Down");
     ASSERT_TRUE(PumpUntil([&] { return Page()->GetSelection() == 2; }));
     Keys("Return");
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(1); }));
     EXPECT_TRUE(Text().Contains(wxT("Abstract 1")));
     Keys("space");
-    ASSERT_TRUE(PumpUntil([&] { return !Page()->IsRowOpen(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return !IsOpen(1); }));
     Keys("KP_Enter");
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(1); }));
     Keys("Up Up Up");
     ASSERT_TRUE(PumpUntil([&] { return Page()->GetSelection() == 1; }));
     ASSERT_TRUE(Settle());
@@ -199,7 +201,7 @@ TEST_F(PageReading, OpeningAndClosingKeepTheRowsAboveWhereTheyAre) {
 
     int painted = paints;
     ClickWord(item, wxT("quantum"));
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(item - 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(item - 1); }));
     ASSERT_TRUE(PaintedAfter(painted));
     EXPECT_EQ(Page()->GetVisibleRowsBegin(), first);
     for (size_t i = first; i < item; ++i) EXPECT_EQ(Page()->GetItemRect(i), before[i - first]) << i;
@@ -211,7 +213,7 @@ TEST_F(PageReading, OpeningAndClosingKeepTheRowsAboveWhereTheyAre) {
 
     painted = paints;
     ClickWord(item, wxT("quantum"));
-    ASSERT_TRUE(PumpUntil([&] { return !Page()->IsRowOpen(item - 1); }));
+    ASSERT_TRUE(PumpUntil([&] { return !IsOpen(item - 1); }));
     ASSERT_TRUE(PaintedAfter(painted));
     EXPECT_EQ(Page()->GetVisibleRowsBegin(), first);
     for (size_t i = first; i <= item + 1; ++i) EXPECT_EQ(Page()->GetItemRect(i), before[i - first]) << i;
@@ -221,7 +223,7 @@ TEST_F(PageReading, SeveralRowsStayOpenWhileThePageChangesAroundThem) {
     Start(Rows(6));
     for (size_t item : {1, 3, 5}) {
         ClickWord(item, wxT("quantum"));
-        ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(item - 1); }));
+        ASSERT_TRUE(PumpUntil([&] { return IsOpen(item - 1); }));
     }
     EXPECT_EQ(OpenRows(), (std::vector<size_t>{0, 2, 4}));
     for (const wxChar* shown : {wxT("Abstract 0"), wxT("Abstract 2"), wxT("Abstract 4")})
@@ -261,7 +263,7 @@ TEST_F(PageReading, HighlightsAreDrawnForTheSearchTheRowsWereFilteredWith) {
     frame->editFilter->ChangeValue(wxT("spin"));
     int painted = paints;
     ClickWord(1, wxT("quantum"));
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(0); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(0); }));
     ASSERT_TRUE(PaintedAfter(painted));
     const int changes = frame->pageChanges;
     frame->editEmail->ChangeValue(wxT("other@example.org"));
@@ -269,7 +271,7 @@ TEST_F(PageReading, HighlightsAreDrawnForTheSearchTheRowsWereFilteredWith) {
     frame->ShowFiltered();
     ASSERT_TRUE(PaintedAfter(painted));
     ASSERT_EQ(frame->pageChanges, changes + 1);
-    EXPECT_TRUE(Page()->IsRowOpen(0));
+    EXPECT_TRUE(IsOpen(0));
     EXPECT_GT(MarkedPixels(Page(), 1, wxT("quantum")), 20);
     EXPECT_EQ(MarkedPixels(Page(), 1, wxT("spin")), 0);
     EXPECT_EQ(frame->filtered.GetCount(), 1);
@@ -338,10 +340,10 @@ TEST_F(PageReading, AnOpenedDescriptionLoadsNothingFromTheNetworkOrTheDisk) {
     ASSERT_NE(frame->archive[1].description.find("&lt;img src="), std::string_view::npos);
 
     ClickWord(1, wxT("Quantum"));
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(0); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(0); }));
     const int painted = paints;
     ClickWord(2, wxT("Quantum"));
-    ASSERT_TRUE(PumpUntil([&] { return Page()->IsRowOpen(1); }));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(1); }));
     // Both drawn, so both laid out.
     ASSERT_TRUE(PaintedAfter(painted));
     ASSERT_TRUE(Page()->IsVisible(2));
