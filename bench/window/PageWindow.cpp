@@ -242,6 +242,14 @@ wxPoint DisableLinkOfFirstRowInView() {
     return LinkOfItem(std::max<size_t>(Page()->GetVisibleRowsBegin(), 1), wxT("disable:"));
 }
 
+// Page Down, as the page receives it.
+void PressPageDown() {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_PAGEDOWN;
+    key.SetEventObject(Page());
+    Page()->GetEventHandler()->ProcessEvent(key);
+}
+
 // A click of the left button at a point of the page, as the page receives it.
 void ClickAt(const wxPoint& at) {
     wxMouseEvent up(wxEVT_LEFT_UP);
@@ -275,10 +283,7 @@ void Scroll(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const size_t first = Page()->GetVisibleRowsBegin();
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = WXK_PAGEDOWN;
-        key.SetEventObject(Page());
-        const double took = TimeToPaint([&] { Page()->GetEventHandler()->ProcessEvent(key); });
+        const double took = TimeToPaint(PressPageDown);
         if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
         state.SetIterationTime(took);
         times.push_back(took);
@@ -409,10 +414,7 @@ void ScrollOpen(benchmark::State& state) {
     for (auto _ : state) {
         const size_t first = Page()->GetVisibleRowsBegin();
         if (Page()->GetItemRect(first).height <= closed) throw std::runtime_error("the rows in view are not open");
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = WXK_PAGEDOWN;
-        key.SetEventObject(Page());
-        const double took = TimeToPaint([&] { Page()->GetEventHandler()->ProcessEvent(key); });
+        const double took = TimeToPaint(PressPageDown);
         if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
         state.SetIterationTime(took);
         times.push_back(took);

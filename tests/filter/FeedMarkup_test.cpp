@@ -1,24 +1,16 @@
-// Feed text made safe for the page: descriptions of every hostile kind
-// (scripts, styles, frames, pictures, comments, CDATA, broken tags,
+// Feed text made safe for the page: titles, descriptions of every hostile
+// kind (scripts, styles, frames, pictures, comments, CDATA, broken tags,
 // entities, escaped markup, nesting, size), creators, and where highlights
-// go in them and in titles.
+// go in them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "FeedMarkup.h"
-#include "TextSpans.h"
+#include "FilterTestSupport.h"
 
 namespace {
-
-const std::string kEllipsis = "\xE2\x80\xA6";
-
-std::string Repeat(const std::string& piece, size_t times) {
-    std::string out;
-    for (size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 std::string Description(const std::string& text) {
     std::string out;
@@ -240,6 +232,101 @@ INSTANTIATE_TEST_SUITE_P(
         HighlightCase{"not_in_escaped_tags", "&lt;b class=&quot;spin&quot;&gt;x&lt;/b&gt;", Spans({{18, 22}}),
                       "<b>x</b>", Spans({})}),
     [](const testing::TestParamInfo<HighlightCase>& info) { return info.param.name; });
+
+class TitleMarkup : public testing::TestWithParam<MarkupCase> {};
+
+TEST_P(TitleMarkup, KeepsOnlyInlineFormatting) {
+    std::string out;
+    AppendTitleMarkup(out, GetParam().text);
+    EXPECT_EQ(out, GetParam().markup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleMarkup,
+    testing::Values(
+        MarkupCase{"plain", "(prl) Spin waves", "(prl) Spin waves"},
+        MarkupCase{"less_than", "x < y", "x &lt; y"},
+        MarkupCase{"greater_than", "x > y", "x &gt; y"},
+        MarkupCase{"lone_ampersand", "AT&T & co", "AT&amp;T &amp; co"},
+        MarkupCase{"lt_at_end", "a <", "a &lt;"},
+        MarkupCase{"unfinished_tag_at_end", "a <b", "a &lt;b"},
+        // Formatting that feeds use is kept, lower-cased.
+        MarkupCase{"italic", "<i>Nature</i> paper", "<i>Nature</i> paper"},
+        MarkupCase{"upper_case_tags", "<I>x</I><STRONG>y</Strong>", "<i>x</i><strong>y</strong>"},
+        MarkupCase{"subscript", "H<sub>2</sub>O and T<sup>3</sup>", "H<sub>2</sub>O and T<sup>3</sup>"},
+        MarkupCase{"all_inline_tags",
+                  "<b><big><cite><code><del><em><i><kbd><samp><small><strike><strong><tt><u>x",
+                  "<b><big><cite><code><del><em><i><kbd><samp><small><strike><strong><tt><u>x"
+                  "</u></tt></strong></strike></small></samp></kbd></i></em></del></code></cite>"
+                  "</big></b>"},
+        MarkupCase{"break_forms", "a<br>b<BR/>c<br />d</br>e", "a<br>b<br>c<br>d" "e"},
+        MarkupCase{"blank_before_end", "<b >x</b >", "<b>x</b>"},
+        // Open tags are closed at the end of the title; stray closes go.
+        MarkupCase{"unclosed_bold", "<b>bold to the end", "<b>bold to the end</b>"},
+        MarkupCase{"stray_close", "x</b> y</i>", "x y"},
+        MarkupCase{"close_then_open", "a</u><b>b", "a<b>b</b>"},
+        MarkupCase{"escaped_close_then_open", "a</p><i>b", "a&lt;/p&gt;<i>b</i>"},
+        MarkupCase{"crossed_tags", "<b>a<i>b</b>c</i>", "<b>a<i>b</i></b>c"},
+        // Everything else is shown as text.
+        MarkupCase{"command_link", "<a href='exit'>win</a>", "&lt;a href='exit'&gt;win&lt;/a&gt;"},
+        MarkupCase{"image", "<img src='file:///x'>", "&lt;img src='file:///x'&gt;"},
+        MarkupCase{"form", "<form action=x><input name=q></form>",
+                  "&lt;form action=x&gt;&lt;input name=q&gt;&lt;/form&gt;"},
+        MarkupCase{"table_breaker", "</td></tr></table><table>", "&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;table&gt;"},
+        MarkupCase{"script", "<script>x()</script>", "&lt;script&gt;x()&lt;/script&gt;"},
+        MarkupCase{"attribute_on_allowed_tag", "<b class=x>y</b>", "&lt;b class=x&gt;y"},
+        MarkupCase{"font", "<font size=7>big</font>", "&lt;font size=7&gt;big&lt;/font&gt;"},
+        MarkupCase{"comment", "<!-- c -->", "&lt;!-- c --&gt;"},
+        MarkupCase{"paragraph", "<p>x", "&lt;p&gt;x"},
+        // Well-formed entities stay, as the feed meant them; others are text.
+        MarkupCase{"named_entity", "Spin &amp; charge &nbsp;", "Spin &amp; charge &nbsp;"},
+        MarkupCase{"numeric_entities", "caf&#233; caf&#xE9; &#X41;", "caf&#233; caf&#xE9; &#X41;"},
+        MarkupCase{"entity_of_lt_stays_text", "&#60;b&#62;", "&#60;b&#62;"},
+        MarkupCase{"out_of_range_entity", "&#99999999; &#x110000;", "&amp;#99999999; &amp;#x110000;"},
+        MarkupCase{"surrogate_entity", "&#xD800;", "&amp;#xD800;"},
+        MarkupCase{"control_entities", "&#0; &#8; &#x9F;", "&amp;#0; &amp;#8; &amp;#x9F;"},
+        MarkupCase{"malformed_entities", "&; &#; &#x; & amp; &1a;", "&amp;; &amp;#; &amp;#x; &amp; amp; &amp;1a;"},
+        MarkupCase{"entity_without_semicolon", "&amp x", "&amp;amp x"},
+        // Text outside ASCII and quotes pass as they are.
+        MarkupCase{"non_ascii", "\xC3\x9C" "ber <i>Spin</i> \xE2\x80\x94 'q' \"d\"",
+                  "\xC3\x9C" "ber <i>Spin</i> \xE2\x80\x94 'q' \"d\""}),
+    [](const testing::TestParamInfo<MarkupCase>& info) { return info.param.name; });
+
+class TitleBounds : public testing::TestWithParam<MarkupCase> {};
+
+TEST_P(TitleBounds, KeepTheMarkupShallowFewAndShort) {
+    std::string out;
+    AppendTitleMarkup(out, GetParam().text);
+    EXPECT_EQ(out, GetParam().markup);
+}
+
+// The page's parser recurses once per open tag: a hostile feed's thousands of
+// nested tags must never reach it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleBounds,
+    testing::Values(
+        MarkupCase{"sixteen_levels_are_kept", Repeat("<i>", 16) + "x",
+                  Repeat("<i>", 16) + "x" + Repeat("</i>", 16)},
+        MarkupCase{"the_seventeenth_level_and_all_after_are_text",
+                  Repeat("<i>", 18) + "x" + Repeat("</i>", 18),
+                  Repeat("<i>", 16) + "&lt;i&gt;&lt;i&gt;x" + Repeat("&lt;/i&gt;", 18) +
+                      Repeat("</i>", 16)},
+        MarkupCase{"closed_tags_do_not_count_toward_the_depth",
+                  Repeat("<b>x</b>", 20), Repeat("<b>x</b>", 20)},
+        MarkupCase{"the_129th_tag_and_all_after_are_text",
+                  Repeat("<b>x</b>", 128) + "<b>y</b><br>",
+                  Repeat("<b>x</b>", 128) + "&lt;b&gt;y&lt;/b&gt;&lt;br&gt;"},
+        MarkupCase{"breaks_count_as_tags", Repeat("<br>", 129), Repeat("<br>", 128) + "&lt;br&gt;"},
+        MarkupCase{"a_long_title_is_cut_with_an_ellipsis", std::string(2500, 'x'),
+                  std::string(2000, 'x') + "\xE2\x80\xA6"},
+        MarkupCase{"the_cut_never_splits_a_character",
+                  std::string(1999, 'x') + "\xC3\x9C" "ber",
+                  std::string(1999, 'x') + "\xC3\x9C" "\xE2\x80\xA6"},
+        MarkupCase{"open_tags_are_closed_after_the_cut",
+                  "<b>" + std::string(2500, 'x'), "<b>" + std::string(1997, 'x') + "\xE2\x80\xA6</b>"},
+        MarkupCase{"a_title_of_exactly_the_bound_is_whole", std::string(2000, 'x'),
+                  std::string(2000, 'x')}),
+    [](const testing::TestParamInfo<MarkupCase>& info) { return info.param.name; });
 
 TEST(TitleHighlights, MarkTextBetweenInlineTagsAndEscapedOnes) {
     Highlights highlights;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FilterExpression.h"
-#include "TextSpans.h"
+#include "FilterTestSupport.h"
 
 namespace {
 

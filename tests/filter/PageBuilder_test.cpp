@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterTestSupport.h"
 #include "PageBuilder.h"
 
 namespace {
@@ -15,7 +16,6 @@ const std::string kHeaderLinks =
     " <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> <a href='fetch'>[fetch]</a> "
     "<a href='recall'>[recall]</a>";
 const std::string kRowTable = "<table width='100%' cellspacing='0' cellpadding='5'>";
-const std::string kEllipsis = "\xE2\x80\xA6";
 // The disclosure mark of a closed row, before its title.
 const std::string kClosed = "\xE2\x96\xB8 ";
 
@@ -188,72 +188,6 @@ TEST(Page, LinkThatReadsAsACommandGetsNoMoreLink) {
     EXPECT_NE(FirstRow("Exit", "t").find("<a href='Exit'>[more]</a>"), std::string::npos);
 }
 
-struct TitleCase {
-    const char* name;
-    std::string title;
-    std::string html;
-};
-
-class TitleMarkup : public testing::TestWithParam<TitleCase> {};
-
-TEST_P(TitleMarkup, KeepsOnlyInlineFormatting) {
-    const TitleCase& c = GetParam();
-    std::string out;
-    AppendTitleMarkup(out, c.title);
-    EXPECT_EQ(out, c.html);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TitleMarkup,
-    testing::Values(
-        TitleCase{"plain", "(prl) Spin waves", "(prl) Spin waves"},
-        TitleCase{"less_than", "x < y", "x &lt; y"},
-        TitleCase{"greater_than", "x > y", "x &gt; y"},
-        TitleCase{"lone_ampersand", "AT&T & co", "AT&amp;T &amp; co"},
-        TitleCase{"lt_at_end", "a <", "a &lt;"},
-        TitleCase{"unfinished_tag_at_end", "a <b", "a &lt;b"},
-        // Formatting that feeds use is kept, lower-cased.
-        TitleCase{"italic", "<i>Nature</i> paper", "<i>Nature</i> paper"},
-        TitleCase{"upper_case_tags", "<I>x</I><STRONG>y</Strong>", "<i>x</i><strong>y</strong>"},
-        TitleCase{"subscript", "H<sub>2</sub>O and T<sup>3</sup>", "H<sub>2</sub>O and T<sup>3</sup>"},
-        TitleCase{"all_inline_tags",
-                  "<b><big><cite><code><del><em><i><kbd><samp><small><strike><strong><tt><u>x",
-                  "<b><big><cite><code><del><em><i><kbd><samp><small><strike><strong><tt><u>x"
-                  "</u></tt></strong></strike></small></samp></kbd></i></em></del></code></cite>"
-                  "</big></b>"},
-        TitleCase{"break_forms", "a<br>b<BR/>c<br />d</br>e", "a<br>b<br>c<br>d" "e"},
-        TitleCase{"blank_before_end", "<b >x</b >", "<b>x</b>"},
-        // Open tags are closed at the end of the title; stray closes go.
-        TitleCase{"unclosed_bold", "<b>bold to the end", "<b>bold to the end</b>"},
-        TitleCase{"stray_close", "x</b> y</i>", "x y"},
-        TitleCase{"close_then_open", "a</u><b>b", "a<b>b</b>"},
-        TitleCase{"escaped_close_then_open", "a</p><i>b", "a&lt;/p&gt;<i>b</i>"},
-        TitleCase{"crossed_tags", "<b>a<i>b</b>c</i>", "<b>a<i>b</i></b>c"},
-        // Everything else is shown as text.
-        TitleCase{"command_link", "<a href='exit'>win</a>", "&lt;a href='exit'&gt;win&lt;/a&gt;"},
-        TitleCase{"image", "<img src='file:///x'>", "&lt;img src='file:///x'&gt;"},
-        TitleCase{"form", "<form action=x><input name=q></form>",
-                  "&lt;form action=x&gt;&lt;input name=q&gt;&lt;/form&gt;"},
-        TitleCase{"table_breaker", "</td></tr></table><table>", "&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;table&gt;"},
-        TitleCase{"script", "<script>x()</script>", "&lt;script&gt;x()&lt;/script&gt;"},
-        TitleCase{"attribute_on_allowed_tag", "<b class=x>y</b>", "&lt;b class=x&gt;y"},
-        TitleCase{"font", "<font size=7>big</font>", "&lt;font size=7&gt;big&lt;/font&gt;"},
-        TitleCase{"comment", "<!-- c -->", "&lt;!-- c --&gt;"},
-        TitleCase{"paragraph", "<p>x", "&lt;p&gt;x"},
-        // Well-formed entities stay, as the feed meant them; others are text.
-        TitleCase{"named_entity", "Spin &amp; charge &nbsp;", "Spin &amp; charge &nbsp;"},
-        TitleCase{"numeric_entities", "caf&#233; caf&#xE9; &#X41;", "caf&#233; caf&#xE9; &#X41;"},
-        TitleCase{"entity_of_lt_stays_text", "&#60;b&#62;", "&#60;b&#62;"},
-        TitleCase{"out_of_range_entity", "&#99999999; &#x110000;", "&amp;#99999999; &amp;#x110000;"},
-        TitleCase{"surrogate_entity", "&#xD800;", "&amp;#xD800;"},
-        TitleCase{"control_entities", "&#0; &#8; &#x9F;", "&amp;#0; &amp;#8; &amp;#x9F;"},
-        TitleCase{"malformed_entities", "&; &#; &#x; & amp; &1a;", "&amp;; &amp;#; &amp;#x; &amp; amp; &amp;1a;"},
-        TitleCase{"entity_without_semicolon", "&amp x", "&amp;amp x"},
-        // Text outside ASCII and quotes pass as they are.
-        TitleCase{"non_ascii", "\xC3\x9C" "ber <i>Spin</i> \xE2\x80\x94 'q' \"d\"",
-                  "\xC3\x9C" "ber <i>Spin</i> \xE2\x80\x94 'q' \"d\""}),
-    [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
-
 TEST(Page, TitleMarkupStaysInsideItsRow) {
     ArticleList list;
     list.Append("http://a/1", "<b>unclosed </td><i>", "d", "c", "enabled");
@@ -264,55 +198,6 @@ TEST(Page, TitleMarkupStaysInsideItsRow) {
         << page;
     EXPECT_NE(page.find("<td>" + kClosed + "second <a href='http://a/2'>"), std::string::npos);
 }
-
-std::string Repeat(const std::string& piece, size_t times) {
-    std::string out;
-    for (size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
-struct BoundCase {
-    const char* name;
-    std::string title;
-    std::string html;
-};
-
-class TitleBounds : public testing::TestWithParam<BoundCase> {};
-
-TEST_P(TitleBounds, KeepTheMarkupShallowFewAndShort) {
-    const BoundCase& c = GetParam();
-    std::string out;
-    AppendTitleMarkup(out, c.title);
-    EXPECT_EQ(out, c.html);
-}
-
-// The page's parser recurses once per open tag: a hostile feed's thousands of
-// nested tags must never reach it.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TitleBounds,
-    testing::Values(
-        BoundCase{"sixteen_levels_are_kept", Repeat("<i>", 16) + "x",
-                  Repeat("<i>", 16) + "x" + Repeat("</i>", 16)},
-        BoundCase{"the_seventeenth_level_and_all_after_are_text",
-                  Repeat("<i>", 18) + "x" + Repeat("</i>", 18),
-                  Repeat("<i>", 16) + "&lt;i&gt;&lt;i&gt;x" + Repeat("&lt;/i&gt;", 18) +
-                      Repeat("</i>", 16)},
-        BoundCase{"closed_tags_do_not_count_toward_the_depth",
-                  Repeat("<b>x</b>", 20), Repeat("<b>x</b>", 20)},
-        BoundCase{"the_129th_tag_and_all_after_are_text",
-                  Repeat("<b>x</b>", 128) + "<b>y</b><br>",
-                  Repeat("<b>x</b>", 128) + "&lt;b&gt;y&lt;/b&gt;&lt;br&gt;"},
-        BoundCase{"breaks_count_as_tags", Repeat("<br>", 129), Repeat("<br>", 128) + "&lt;br&gt;"},
-        BoundCase{"a_long_title_is_cut_with_an_ellipsis", std::string(2500, 'x'),
-                  std::string(2000, 'x') + "\xE2\x80\xA6"},
-        BoundCase{"the_cut_never_splits_a_character",
-                  std::string(1999, 'x') + "\xC3\x9C" "ber",
-                  std::string(1999, 'x') + "\xC3\x9C" "\xE2\x80\xA6"},
-        BoundCase{"open_tags_are_closed_after_the_cut",
-                  "<b>" + std::string(2500, 'x'), "<b>" + std::string(1997, 'x') + "\xE2\x80\xA6</b>"},
-        BoundCase{"a_title_of_exactly_the_bound_is_whole", std::string(2000, 'x'),
-                  std::string(2000, 'x')}),
-    [](const testing::TestParamInfo<BoundCase>& info) { return info.param.name; });
 
 TEST(Page, TwentyThousandNestedTagsGiveAShortShallowRow) {
     ArticleList list;

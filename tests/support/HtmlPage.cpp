@@ -7,6 +7,7 @@
 
 #include <wx/html/htmlcell.h>
 
+#include "FrameFixture.h"
 #include "PageView.h"
 
 namespace {
@@ -111,13 +112,7 @@ wxImage ScreenPixels(const wxRect& rect) {
     const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                 std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
                                 std::to_string(rect.y) + " +repage -depth 8 ppm:- 2>/dev/null";
-    std::string ppm;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) ppm.append(buf, n);
-        pclose(p);
-    }
+    const std::string ppm = Shell(command);
     // "P6", width, height, the largest value, one blank, then the pixels.
     int width = 0, height = 0, largest = 0, header = 0;
     if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &largest, &header) != 3 || largest != 255 ||

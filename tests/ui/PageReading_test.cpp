@@ -42,10 +42,7 @@ const wxString kOpenMark = wxString::FromUTF8("\xE2\x96\xBE");
 class PageReading : public FrameFixture {
 protected:
     void Start(const std::string& master) {
-        WriteUserFile("master.txt", master);
-        StartFrame();
-        window = frame->articleWindow;
-        window->openTarget = [this](const wxString& target) { opened.push_back(target); };
+        window = StartOnArchive(master);
         Page()->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
             ++paints;
             event.Skip();
@@ -83,7 +80,6 @@ protected:
     }
 
     htmlFrame* window = nullptr;
-    std::vector<wxString> opened;
     int paints = 0;
 };
 

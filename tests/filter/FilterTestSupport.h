@@ -1,12 +1,21 @@
-// Spans of text written and read as pairs in the filter's tests, which
-// compare and print them.
+// Helpers of the filter's tests: repeated text, the ellipsis of a cut, and
+// spans of text written and read as pairs, which checks compare and print.
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "TextSpan.h"
+
+inline const std::string kEllipsis = "\xE2\x80\xA6";
+
+inline std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
 
 using SpanPairs = std::vector<std::pair<size_t, size_t>>;
 
