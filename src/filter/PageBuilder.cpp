@@ -10,6 +10,13 @@
 
 namespace {
 
+// What a row shows besides its title and links: its abstract when open, and
+// the terms that made it match highlighted (none without matches).
+struct RowReading {
+    bool open = false;
+    const MatchedTerms* matches = nullptr;
+};
+
 // The header's line ends in one break: the rows start on the next line.
 void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo) {
     out += "<b>";

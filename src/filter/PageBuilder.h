@@ -14,13 +14,6 @@
 
 class MatchedTerms;
 
-// What a row shows besides its title and links: its abstract when open, and
-// the terms that made it match highlighted (none without matches).
-struct RowReading {
-    bool open = false;
-    const MatchedTerms* matches = nullptr;
-};
-
 // The page of a list of filtered articles. Item 0 is the header: the counts,
 // the command links ("[undo]" only when offered) and a line break. Item r + 1
 // is row r of the list: a table of its own as wide as the window, holding the
