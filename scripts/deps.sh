@@ -7,7 +7,7 @@ packages=(
   libwxgtk3.2-dev libcurl4-openssl-dev libexpat1-dev ca-certificates
   libglib2.0-dev libgtk-3-dev libdbusmenu-glib-dev libnotify-dev libx11-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth trayer xdotool xclip x11-utils imagemagick
+  xvfb xauth trayer xdotool xclip x11-utils imagemagick fonts-dejavu-core
   python3 openssl nlohmann-json3-dev squid
   dbus dbus-daemon dbus-bin libglib2.0-bin xfce4-panel xfconf dunst
   appstream desktop-file-utils dpkg-dev file lintian

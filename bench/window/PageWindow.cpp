@@ -7,7 +7,11 @@
 // ShowPage: the page's own share of the first two. PassNewMarks: the end of
 // an update pass that brings new matches, to the open page repainted with
 // them marked, with 1,000,000 archived articles and 10,000 and 100,000
-// matching rows, held to 100 ms.
+// matching rows, held to 100 ms. OpenRow, CloseRow and ScrollOpen: a row's
+// abstract opened and closed, and Page Down with rows open, among 1,000,000
+// archived articles, held to 100 ms; HighlightTitles and HighlightAbstracts:
+// rows laid out with their matched terms highlighted against the same rows
+// without.
 // Rows are saved to a file that the main benchmark program adds to its table.
 //
 // Usage (under an X server): quillane_window_bench --bench_rows_to=FILE
@@ -71,8 +75,13 @@ void PumpPending() {
     wxTheApp->ProcessIdle();
 }
 
+// (total, matching) of the archive FillArchiveMatching made last, if it is
+// still there.
+std::pair<int64_t, int64_t> filledWith;
+
 // n records, every one enabled and matched by the empty include expression.
 void FillArchive(int64_t n) {
+    filledWith = {};
     frame->archive.Clear();
     for (int64_t i = 0; i < n; ++i) {
         const bench::SyntheticArticle a = bench::MakeArticle(static_cast<uint64_t>(i));
@@ -88,6 +97,7 @@ void FillArchive(int64_t n) {
 // total records of which `matching`, spread evenly, carry a word that no
 // generated text holds and that the include expression asks for.
 void FillArchiveMatching(int64_t total, int64_t matching) {
+    filledWith = {total, matching};
     FillArchive(0);
     frame->archive.Reserve(static_cast<size_t>(total));
     const int64_t every = total / matching;
@@ -100,6 +110,12 @@ void FillArchiveMatching(int64_t total, int64_t matching) {
     }
     frame->editFilter->SetValue(wxT("zebrafish"));
     frame->filtered.Invalidate();
+}
+
+// The same, filled only when the archive holds other records.
+void EnsureArchiveMatching(int64_t total, int64_t matching) {
+    if (filledWith != std::pair{total, matching} || frame->archive.GetCount() != total)
+        FillArchiveMatching(total, matching);
 }
 
 // The longest wait the user should notice, from an action to the page drawn.
@@ -241,6 +257,14 @@ wxPoint DisableLinkOfFirstRowInView() {
     return LinkOfItem(std::max<size_t>(Page()->GetVisibleRowsBegin(), 1), wxT("disable:"));
 }
 
+// Page Down, as the page receives it.
+void PressPageDown() {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_PAGEDOWN;
+    key.SetEventObject(Page());
+    Page()->GetEventHandler()->ProcessEvent(key);
+}
+
 // A click of the left button at a point of the page, as the page receives it.
 void ClickAt(const wxPoint& at) {
     wxMouseEvent up(wxEVT_LEFT_UP);
@@ -274,10 +298,7 @@ void Scroll(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const size_t first = Page()->GetVisibleRowsBegin();
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = WXK_PAGEDOWN;
-        key.SetEventObject(Page());
-        const double took = TimeToPaint([&] { Page()->GetEventHandler()->ProcessEvent(key); });
+        const double took = TimeToPaint(PressPageDown);
         if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
         state.SetIterationTime(took);
         times.push_back(took);
@@ -371,6 +392,146 @@ void ClickDisable(benchmark::State& state) { ClickRow(state, false, false); }
 void ClickUndo(benchmark::State& state) { ClickRow(state, true, false); }
 void ClickDisableScale(benchmark::State& state) { ClickRow(state, false, true); }
 void ClickUndoScale(benchmark::State& state) { ClickRow(state, true, true); }
+
+// Reading on the page: rows of 1,000,000 archived articles, state.range(0)
+// of them matching, shown from the middle of the list.
+constexpr int64_t kReadingArchive = 1000000;
+
+void ShowMatchingFromTheMiddle(int64_t rows) {
+    EnsureArchiveMatching(kReadingArchive, rows);
+    frame->ShowArticles();
+    Page()->ScrollToRow(static_cast<size_t>(rows / 2));
+    Settle();
+    if (frame->filtered.GetCount() != rows) throw std::runtime_error("the page has the wrong rows");
+}
+
+// The point of the window where item's title line starts: its first word
+// outside a link, the mark that tells whether the row is open.
+wxPoint TitleOfItem(size_t item) {
+    const wxRect rect = Page()->GetItemRect(item);
+    const wxHtmlContainerCell* cells = Page()->ItemCell(item);
+    for (wxHtmlTerminalCellsInterator cell(cells->GetFirstTerminal(), cells->GetLastTerminal()); cell;
+         ++cell)
+        if (!cell->GetLink() && dynamic_cast<const wxHtmlWordCell*>(*cell))
+            return rect.GetTopLeft() + cell->GetAbsPos() + wxPoint(1, 1);
+    throw std::runtime_error("no title in view");
+}
+
+// A click on the title line of a row in view opens it, a second click closes
+// it, each from the button's release to the page repainted; a row never
+// opened before each time. The row "OpenClose" holds the sum of the
+// medians, "OpenRow" and "CloseRow" each one against the limit.
+std::map<int64_t, std::pair<double, double>> openMedians;  // rows -> open, close
+
+void OpenClose(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    ShowMatchingFromTheMiddle(rows);
+    const size_t first = Page()->GetVisibleRowsBegin();
+    size_t item = first;
+    std::vector<double> opens, closes;
+    for (auto _ : state) {
+        if (!Page()->IsVisible(item + 1)) item = first;
+        const wxPoint at = TitleOfItem(item);
+        const int closed = Page()->GetItemRect(item).height;
+        opens.push_back(TimeToPaint([&] { ClickAt(at); }));
+        if (Page()->GetItemRect(item).height <= closed) throw std::runtime_error("the click opened nothing");
+        closes.push_back(TimeToPaint([&] { ClickAt(at); }));
+        if (Page()->GetItemRect(item).height != closed) throw std::runtime_error("the click closed nothing");
+        state.SetIterationTime(opens.back() + closes.back());
+        ++item;
+    }
+    openMedians[rows] = {Median(opens), Median(closes)};
+    bench::ReportLimit(state, Median(opens) + Median(closes), 2 * kResponseLimit, "s");
+}
+
+void OpenOrCloseRow(benchmark::State& state, bool close) {
+    for (auto _ : state) state.SetIterationTime(0);
+    if (!openMedians.count(state.range(0))) throw std::runtime_error("run OpenClose first");
+    const auto& m = openMedians[state.range(0)];
+    bench::ReportLimit(state, close ? m.second : m.first, kResponseLimit, "s");
+}
+
+void OpenRow(benchmark::State& state) { OpenOrCloseRow(state, false); }
+void CloseRow(benchmark::State& state) { OpenOrCloseRow(state, true); }
+
+// Page Down from the middle of the list with the 400 rows from there on
+// open: every page shows rows and abstracts never laid out before.
+void ScrollOpen(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    ShowMatchingFromTheMiddle(rows);
+    const size_t from = Page()->GetVisibleRowsBegin() - 1;
+    const int closed = Page()->GetItemRect(from + 1).height;
+    for (size_t r = from; r < from + 400; ++r) Page()->ToggleRow(r);
+    Settle();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const size_t first = Page()->GetVisibleRowsBegin();
+        if (Page()->GetItemRect(first).height <= closed) throw std::runtime_error("the rows in view are not open");
+        const double took = TimeToPaint(PressPageDown);
+        if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
+        state.SetIterationTime(took);
+        times.push_back(took);
+    }
+    for (size_t r = from; r < from + 400; ++r) Page()->ToggleRow(r);
+    ReportLatency(state, times);
+}
+
+// Rows laid out with their matched terms highlighted, against the same rows
+// laid out without: 60 rows never laid out before on each side in each
+// iteration (a page and more), of the default search over 20,000 archived
+// articles, closed or open. Thread CPU time: only the layout is timed.
+void HighlightLayout(benchmark::State& state, bool open) {
+    FillArchive(20000);
+    frame->editFilter->SetValue(wxT("quantum|magnet+spin"));
+    frame->FilterAndShow();
+    const size_t count = static_cast<size_t>(frame->filtered.GetCount());
+    // The window keeps each item's layout by its markup: rows that hold no
+    // matched term would be the same item on both sides, laid out once. A
+    // mail address of its own for each side (of the same length) makes
+    // every row's markup differ and costs both the same.
+    auto page = [count](bool highlighted) {
+        FilteredPage made(
+            count, [](size_t i) -> const Article& { return frame->filtered[static_cast<int>(i)]; },
+            frame->archive.GetCount(), false, highlighted ? "h@example.org" : "p@example.org");
+        if (highlighted) made.HighlightMatches(frame->filtered.Settings());
+        return made;
+    };
+    constexpr size_t kRows = 60;
+    // Past the rows in view and the first ones the scroll bar's estimate
+    // lays out; far before its middle ones.
+    constexpr size_t kFirst = 50;
+    const size_t needed = kRows * static_cast<size_t>(state.max_iterations);
+    if (count < 2 * (kFirst + needed)) throw std::runtime_error("too few matching rows");
+    auto toggle = [&] {
+        for (size_t r = kFirst - 1; r < kFirst - 1 + needed; ++r) Page()->ToggleRow(r);
+    };
+    if (open) toggle();
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    size_t next = kFirst;
+    for (auto _ : state) {
+        auto layOut = [&](bool highlighted) {
+            Page()->ShowPage(page(highlighted));
+            PumpPending();
+            auto run = [&] {
+                for (size_t item = next; item < next + kRows; ++item) Page()->ItemCell(item);
+            };
+            if (highlighted) timer.Operation(run);
+            else timer.Baseline(run);
+        };
+        const bool plainFirst = timer.BaselineFirst();
+        layOut(!plainFirst);
+        layOut(plainFirst);
+        next += kRows;
+    }
+    if (open) toggle();
+    // The frame's own page again.
+    frame->filtered.Invalidate();
+    frame->FilterAndShow();
+    timer.Report(1.1);
+}
+
+void HighlightTitles(benchmark::State& state) { HighlightLayout(state, false); }
+void HighlightAbstracts(benchmark::State& state) { HighlightLayout(state, true); }
 
 // An update pass on a 1,000,000-article archive loaded as at start-up: 20
 // feeds of 50 new items each from a feed server on 127.0.0.1. A 5 ms timer
@@ -550,6 +711,19 @@ int main(int argc, char** argv) {
         for (int64_t total : {2000, 1000000})
             benchmark::RegisterBenchmark(name, fn)->Arg(total)->Iterations(1)->UseManualTime();
     }
+    for (int64_t rows : {10000, 100000}) {
+        benchmark::RegisterBenchmark("OpenClose", OpenClose)
+            ->Arg(rows)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ScrollOpen", ScrollOpen)
+            ->Arg(rows)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    for (auto [name, fn] : {std::pair{"OpenRow", &OpenRow}, {"CloseRow", &CloseRow}})
+        for (int64_t rows : {10000, 100000})
+            benchmark::RegisterBenchmark(name, fn)->Arg(rows)->Iterations(1)->UseManualTime();
+    for (auto [name, fn] : {std::pair{"HighlightTitles", &HighlightTitles},
+                            {"HighlightAbstracts", &HighlightAbstracts}})
+        benchmark::RegisterBenchmark(name, fn)->Arg(20000)->Iterations(15)->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PassHoldAtLimit", PassHoldAtLimit)
         ->Arg(kPassArchive)->Iterations(2)->UseManualTime();
     benchmark::RegisterBenchmark("PassHoldAfterDisable", PassHoldAfterDisable)

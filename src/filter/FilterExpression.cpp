@@ -249,17 +249,6 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
     return term.fewLeads == 0 ? SearchBlocks<true>(text, term) : SearchBlocks<false>(text, term);
 }
 
-bool Contains(std::string_view text, const FilterExpression::Term& term) {
-    if (term.inPlace) {
-        const Found found = SearchInPlace(text, term);
-        if (found != Found::FoldFirst) return found == Found::Yes;
-    }
-    thread_local std::string folded;
-    folded.clear();
-    AppendFolded(folded, text);
-    return memmem(folded.data(), folded.size(), term.folded.data(), term.folded.size()) != nullptr;
-}
-
 // The non-ASCII characters below 64Ki that folding changes, as pairs of
 // what they fold into and themselves, in that order: a term's characters
 // look up what folds into them.
@@ -330,37 +319,89 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
     return term;
 }
 
-}  // namespace
+// Room that the fold of size bytes always fits in: a folded character is at
+// most one byte longer than a two-byte one (U+023A -> U+2C65), so half as
+// much again suffices.
+size_t FoldRoom(size_t size) { return size + size / 2 + 1; }
 
-void AppendFolded(std::string& out, std::string_view utf8) {
-    // One pass into room made once: a folded character is at most one byte
-    // longer than a two-byte one (U+023A -> U+2C65), so half as much again
-    // always suffices.
+// Folds utf8 into dst, which has FoldRoom of its size, in one pass; returns
+// the end. Calls placed(first, end, at) with the bytes of each character's
+// fold and where the character starts in utf8.
+template <typename Placed>
+char* FoldInto(std::string_view utf8, char* dst, Placed&& placed) {
     const size_t size = utf8.size();
-    const size_t start = out.size();
-    out.resize(start + size + size / 2 + 1);
-    char* const begin = &out[start];
-    char* dst = begin;
     const char* const src = utf8.data();
     size_t i = 0;
     while (i < size) {
+        char* const first = dst;
         const unsigned char c = static_cast<unsigned char>(src[i]);
+        size_t n = 1;
         if (c < 0x80) {
             *dst++ = kAsciiLower[c];
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const size_t n = DecodeUtf8(utf8, i, cp);
-        if (n == 0) {
-            *dst++ = static_cast<char>(c);
-            ++i;
         } else {
-            dst = PutUtf8(dst, FoldCodePoint(cp));
-            i += n;
+            char32_t cp = 0;
+            n = DecodeUtf8(utf8, i, cp);
+            if (n == 0) {
+                *dst++ = static_cast<char>(c);
+                n = 1;
+            } else {
+                dst = PutUtf8(dst, FoldCodePoint(cp));
+            }
         }
+        placed(first, dst, i);
+        i += n;
     }
-    out.resize(start + static_cast<size_t>(dst - begin));
+    return dst;
+}
+
+}  // namespace
+
+void AppendFolded(std::string& out, std::string_view utf8) {
+    const size_t start = out.size();
+    out.resize(start + FoldRoom(utf8.size()));
+    char* const begin = &out[start];
+    const char* const end = FoldInto(utf8, begin, [](const char*, const char*, size_t) {});
+    out.resize(start + static_cast<size_t>(end - begin));
+}
+
+void FoldedText::Assign(std::string_view text) {
+    folded.resize(FoldRoom(text.size()));
+    from.resize(folded.size() + 1);
+    char* const begin = &folded[0];
+    const char* const end = FoldInto(text, begin, [&](const char* first, const char* last, size_t at) {
+        std::fill(from.begin() + (first - begin), from.begin() + (last - begin), static_cast<uint32_t>(at));
+    });
+    const size_t n = static_cast<size_t>(end - begin);
+    folded.resize(n);
+    from.resize(n + 1);
+    from[n] = static_cast<uint32_t>(text.size());
+}
+
+void FoldedText::Find(std::string_view term, std::vector<TextSpan>& spans) const {
+    if (term.empty()) return;
+    const char* const s = folded.data();
+    const size_t n = folded.size();
+    for (size_t at = 0; at + term.size() <= n;) {
+        const void* hit = memmem(s + at, n - at, term.data(), term.size());
+        if (!hit) break;
+        const size_t first = static_cast<size_t>(static_cast<const char*>(hit) - s);
+        // To the end of the character that holds the occurrence's last byte.
+        size_t last = first + term.size();
+        while (last < n && from[last] == from[last - 1]) ++last;
+        spans.push_back({from[first], from[last]});
+        at = first + 1;
+    }
+}
+
+bool TermFound(std::string_view text, const FilterExpression::Term& term) {
+    if (term.inPlace) {
+        const Found found = SearchInPlace(text, term);
+        if (found != Found::FoldFirst) return found == Found::Yes;
+    }
+    thread_local std::string folded;
+    folded.clear();
+    AppendFolded(folded, text);
+    return memmem(folded.data(), folded.size(), term.folded.data(), term.folded.size()) != nullptr;
 }
 
 std::string Folded(std::string_view utf8) {
@@ -382,6 +423,16 @@ FilterExpression::FilterExpression(std::string_view expression) : empty(expressi
         for (std::string_view term : pieces) terms.push_back(MakeTerm(term));
         ends.push_back(terms.size());
     }
+    // Folding changes no "|", "+" or white space and makes none, so the
+    // expression as written splits into the same terms.
+    std::vector<std::string_view> typed;
+    SplitFields(TrimRight(expression), '|', alternatives);
+    for (std::string_view alternative : alternatives) {
+        SplitFields(TrimRight(alternative), '+', pieces);
+        typed.insert(typed.end(), pieces.begin(), pieces.end());
+    }
+    for (size_t t = 0; t < terms.size(); ++t)
+        terms[t].typed = t < typed.size() ? std::string(typed[t]) : terms[t].folded;
 }
 
 int FilterExpression::Count(std::string_view text) const {
@@ -392,23 +443,48 @@ bool FilterExpression::Matches(const std::string_view* fields, size_t count) con
     return CountUpTo(fields, count, 1) > 0;
 }
 
-int FilterExpression::CountUpTo(const std::string_view* fields, size_t count, int enough) const {
-    if (empty) return 1;
+bool FilterExpression::Satisfies(size_t alternative, const std::string_view* fields,
+                                 size_t count) const {
     auto found = [&](const Term& term) {
         if (term.folded.empty()) return true;
         for (size_t f = 0; f < count; ++f)
-            if (Contains(fields[f], term)) return true;
+            if (TermFound(fields[f], term)) return true;
         return false;
     };
+    for (size_t t = alternative == 0 ? 0 : ends[alternative - 1]; t < ends[alternative]; ++t)
+        if (!found(terms[t])) return false;
+    return true;
+}
+
+int FilterExpression::CountUpTo(const std::string_view* fields, size_t count, int enough) const {
+    if (empty) return 1;
     int satisfied = 0;
-    size_t first = 0;
-    for (size_t end : ends) {
-        bool all = true;
-        for (size_t t = first; t < end && all; ++t) all = found(terms[t]);
-        if (all && ++satisfied == enough) break;
-        first = end;
-    }
+    for (size_t k = 0; k < ends.size(); ++k)
+        if (Satisfies(k, fields, count) && ++satisfied == enough) break;
     return satisfied;
+}
+
+std::vector<size_t> FilterExpression::SatisfiedAlternatives(const std::string_view* fields,
+                                                            size_t count) const {
+    std::vector<size_t> satisfied;
+    for (size_t k = 0; k < ends.size(); ++k)
+        if (Satisfies(k, fields, count)) satisfied.push_back(k);
+    return satisfied;
+}
+
+std::vector<const FilterExpression::Term*> FilterExpression::TermsOf(
+    const std::vector<size_t>& alternatives) const {
+    std::vector<const Term*> out;
+    for (size_t k : alternatives) {
+        for (size_t t = k == 0 ? 0 : ends[k - 1]; t < ends[k]; ++t) {
+            const Term& term = terms[t];
+            const bool known = std::any_of(out.begin(), out.end(),
+                                           [&](const Term* o) { return o->folded == term.folded; });
+            if (!term.folded.empty() && !known) out.push_back(&term);
+        }
+    }
+    std::sort(out.begin(), out.end());  // the order of the expression
+    return out;
 }
 
 bool FilterExpression::Narrows(const FilterExpression& older) const {

@@ -8,11 +8,35 @@
 #include <string_view>
 #include <vector>
 
+#include "TextSpan.h"
+
 // Appends utf8 lower-cased to out. ASCII goes through a table; other
 // characters are folded one code point at a time with the C.UTF-8 rules
 // ("Ü" -> "ü"). Bytes that are not valid UTF-8 are copied unchanged.
 void AppendFolded(std::string& out, std::string_view utf8);
 std::string Folded(std::string_view utf8);
+
+// A text folded as AppendFolded folds it, with where each folded byte comes
+// from, so that what is found in the folded text can be shown in the text
+// itself: folding can change a character's length ("\u0130" has two bytes,
+// its fold "i" one).
+class FoldedText {
+public:
+    // Folds text, reusing the memory held.
+    void Assign(std::string_view text);
+
+    // Appends to spans every place of the text where folded (a folded term)
+    // occurs once folded, overlapping ones too, in order: each span covers
+    // the whole characters whose folds hold the occurrence. Nothing for an
+    // empty term.
+    void Find(std::string_view folded, std::vector<TextSpan>& spans) const;
+
+private:
+    std::string folded;
+    // Where the character of each folded byte starts in the text, and the
+    // text's size after the last.
+    std::vector<uint32_t> from;
+};
 
 // One expression, parsed once and then evaluated against many texts. The
 // texts are searched as they are, not folded first: a term is looked for
@@ -37,6 +61,11 @@ public:
     // The terms of all alternatives: what a search costs per text.
     size_t TermCount() const { return terms.size(); }
 
+    // The alternatives that the text made of fields satisfies (Count's
+    // answer is how many), by their place in the expression. None for the
+    // empty expression, which matches everything by having none.
+    std::vector<size_t> SatisfiedAlternatives(const std::string_view* fields, size_t count) const;
+
     // Whether every text this expression matches is also matched by older:
     // each of this expression's alternatives holds, for every term of some
     // alternative of older, a term that contains it.
@@ -45,6 +74,8 @@ public:
     // A term and what searching unfolded text for it needs.
     struct Term {
         std::string folded;
+        // The term as it was written in the expression.
+        std::string typed;
         // Per byte of folded: 0x20 where it is a letter a to z, so that a
         // byte of the text ORed with it compares without case.
         std::string caseBits;
@@ -72,9 +103,14 @@ public:
         std::array<std::array<unsigned char, 16>, 4> highLanes{};
     };
 
+    // The terms of the listed alternatives, each once (by its folded text),
+    // in the order of the expression, empty ones left out.
+    std::vector<const Term*> TermsOf(const std::vector<size_t>& alternatives) const;
+
 private:
     // The satisfied alternatives, counted until there are enough.
     int CountUpTo(const std::string_view* fields, size_t count, int enough) const;
+    bool Satisfies(size_t alternative, const std::string_view* fields, size_t count) const;
 
     bool empty;
     // The terms of all alternatives in order; alternative k holds the terms
@@ -82,6 +118,10 @@ private:
     std::vector<Term> terms;
     std::vector<size_t> ends;
 };
+
+// Whether text holds term, as the filter searches: the one search that
+// filtering and highlighting share.
+bool TermFound(std::string_view text, const FilterExpression::Term& term);
 
 // Evaluates expression against text in one go.
 int EvaluateFilter(std::string_view text, std::string_view expression);

@@ -1,85 +1,23 @@
-// Building the page of filtered articles, and the escaping of feed text in it.
+// Building the page of filtered articles: the header and the rows, opened or
+// not, with what matched highlighted.
 #include "PageBuilder.h"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
+#include "MatchedTerms.h"
 #include "PageLinks.h"
 #include "standalones.h"
 
 namespace {
 
-// Inline formatting that feeds use in titles and the HTML view draws. "br" is
-// the one empty element.
-const std::string_view kInlineTags[] = {"b", "big", "cite", "code", "del", "em", "i", "kbd",
-                                        "samp", "small", "strike", "strong", "sub", "sup",
-                                        "tt", "u"};
-
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-struct Tag {
-    std::string name;  // lower-case
-    bool closing = false;
-    size_t length = 0;  // bytes from "<" to ">" inclusive
+// What a row shows besides its title and links: its abstract when open, the
+// new mark, and the terms that made it match highlighted (none without
+// matches).
+struct RowReading {
+    bool open = false;
+    bool isNew = false;  // arrived since the page was last looked at
+    const MatchedTerms* matches = nullptr;
 };
-
-// Reads "<name>", "</name>", "<name/>" or "<name />" at text[0]; no attributes.
-bool ReadPlainTag(std::string_view text, Tag& tag) {
-    tag.closing = false;
-    size_t i = 1;
-    if (i < text.size() && text[i] == '/') {
-        tag.closing = true;
-        ++i;
-    }
-    const size_t start = i;
-    while (i < text.size() && (IsAsciiAlpha(text[i]) || IsAsciiDigit(text[i]))) ++i;
-    if (i == start || i - start > 10) return false;
-    tag.name.clear();
-    for (size_t k = start; k < i; ++k) tag.name.push_back(AsciiLower(text[k]));
-    while (i < text.size() && IsTrimSpace(text[i])) ++i;
-    if (!tag.closing && i < text.size() && text[i] == '/') ++i;
-    if (i >= text.size() || text[i] != '>') return false;
-    tag.length = i + 1;
-    return true;
-}
-
-bool IsInlineTag(std::string_view name) {
-    return std::find(std::begin(kInlineTags), std::end(kInlineTags), name) != std::end(kInlineTags);
-}
-
-// Length of a well-formed entity at text[0] ("&amp;", "&#233;", "&#xE9;"), or
-// 0. Numeric ones must name a printable character: the HTML view drops the
-// whole page on a code point out of range.
-size_t EntityLength(std::string_view text) {
-    size_t i = 1;
-    if (i < text.size() && text[i] == '#') {
-        ++i;
-        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-        if (hex) ++i;
-        const size_t start = i;
-        unsigned long value = 0;
-        while (i < text.size() && i - start < 8) {
-            const char c = AsciiLower(text[i]);
-            int digit;
-            if (IsAsciiDigit(c)) digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else break;
-            value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
-            ++i;
-        }
-        if (i == start || i >= text.size() || text[i] != ';') return 0;
-        const bool printable = (value >= 0x20 && value < 0x7F) || value == 0x09 ||
-                               (value >= 0xA0 && value <= 0x10FFFF &&
-                                !(value >= 0xD800 && value <= 0xDFFF));
-        return printable ? i + 1 : 0;
-    }
-    const size_t start = i;
-    while (i < text.size() && i - start < 32 && (IsAsciiAlpha(text[i]) || IsAsciiDigit(text[i]))) ++i;
-    if (i == start || !IsAsciiAlpha(text[start]) || i >= text.size() || text[i] != ';') return 0;
-    return i + 1;
-}
 
 // The header's line ends in one break: the rows start on the next line.
 void AppendHeader(std::string& out, size_t rows, int archived, bool offerUndo,
@@ -110,9 +48,43 @@ void AppendNewSinceLine(std::string& out, std::string_view lookTime) {
 // At the start of a new row's title.
 void AppendNewMark(std::string& out) { out += "<font color='#6A1B9A'><b>NEW</b></font> "; }
 
+// The mark that tells a row can open, and whether it is.
+void AppendDisclosureMark(std::string& out, bool open) {
+    out += open ? "\xE2\x96\xBE " : "\xE2\x96\xB8 ";  // "▾ ", "▸ "
+}
+
+// An opened row's abstract, under its title: the creator, the description
+// and what matched where the row does not show it.
+void AppendAbstract(std::string& out, const Article& article, RowMatches* matches) {
+    out += "<abstract>";
+    if (!article.creator.empty()) {
+        out += "<font color='#404058'>";
+        AppendCreatorMarkup(out, article.creator, matches ? matches->In(ArticleField::Creator) : nullptr);
+        out += "</font>";
+    }
+    std::string description;
+    AppendDescriptionMarkup(description, article.description,
+                            matches ? matches->In(ArticleField::Description) : nullptr);
+    // A paragraph or list starts on a line of its own anyway.
+    const bool block = description.compare(0, 3, "<p>") == 0 || description.compare(0, 4, "<ul>") == 0 ||
+                       description.compare(0, 4, "<ol>") == 0 || description.compare(0, 12, "<blockquote>") == 0;
+    if (!article.creator.empty() && !description.empty() && !block) out += "<br>";
+    out += description;
+    std::string note;
+    if (matches) matches->AppendNote(note);
+    if (!note.empty()) out += "<br><font color='#606078'><i>" + note + "</i></font>";
+    out += "</abstract>";
+}
+
 // email already without its trailing white space.
 void AppendRow(std::string& out, const Article& article, size_t row, std::string_view email,
-               bool isNew) {
+               const RowReading& reading) {
+    RowMatches found;
+    RowMatches* matches = nullptr;
+    if (reading.matches) {
+        reading.matches->Find(article, reading.open, found);
+        matches = &found;
+    }
     // As wide as the window, so that the colour bands of the rows line up.
     out += "<table width='100%' cellspacing='0' cellpadding='5'><tr bgcolor='";
     out += row % 2 == 0 ? "#F4F4FF" : "#FAFAFF";
@@ -121,8 +93,9 @@ void AppendRow(std::string& out, const Article& article, size_t row, std::string
     out += "'><td width='1' valign='top'><a href='disable:";
     AppendAttributeValue(out, article.link);
     out += "'><img border=0 src='Images/x.gif'></a></td><td>";
-    if (isNew) AppendNewMark(out);
-    AppendTitleMarkup(out, article.title);
+    AppendDisclosureMark(out, reading.open);
+    if (reading.isNew) AppendNewMark(out);
+    AppendTitleMarkup(out, article.title, matches ? matches->In(ArticleField::Title) : nullptr);
     // A link that reads as one of the page's commands could not be told from
     // the command when clicked: it gets no link at all.
     if (IsPageCommand(article.link)) {
@@ -140,87 +113,12 @@ void AppendRow(std::string& out, const Article& article, size_t row, std::string
     target += "&body=";
     AppendEscapedURL(target, article.link);
     AppendAttributeValue(out, target);
-    out += "'>[email]</a></td>\n</table>";
+    out += "'>[email]</a>";
+    if (reading.open) AppendAbstract(out, article, matches);
+    out += "</td>\n</table>";
 }
 
 }  // namespace
-
-void AppendAttributeValue(std::string& out, std::string_view value) {
-    for (char c : value) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&#39;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c);
-        }
-    }
-}
-
-void AppendTitleMarkup(std::string& out, std::string_view title) {
-    std::vector<std::string> open;
-    Tag tag;
-    size_t tags = 0;
-    bool markup = true;  // false once a bound is reached: the rest is text
-    size_t i = 0;
-    while (i < title.size()) {
-        const char c = title[i];
-        if (i >= kMaxTitleShown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            out += "\xE2\x80\xA6";  // "…"
-            break;
-        }
-        if (markup && c == '<' && ReadPlainTag(title.substr(i), tag) &&
-            (tag.name == "br" || IsInlineTag(tag.name))) {
-            if (!tag.closing && (++tags > kMaxTitleTags ||
-                                 (tag.name != "br" && open.size() >= kMaxTitleTagDepth))) {
-                markup = false;
-                continue;
-            }
-            i += tag.length;
-            if (tag.name == "br") {
-                if (!tag.closing) out += "<br>";
-            } else if (!tag.closing) {
-                out += '<' + tag.name + '>';
-                open.push_back(tag.name);
-            } else {
-                // Close what was opened inside it too; a closing tag with no
-                // opening one is dropped, as a browser does.
-                const auto match = std::find(open.rbegin(), open.rend(), tag.name);
-                if (match != open.rend()) {
-                    const size_t keep = static_cast<size_t>(open.rend() - match) - 1;
-                    while (open.size() > keep) {
-                        out += "</" + open.back() + '>';
-                        open.pop_back();
-                    }
-                }
-            }
-        } else if (c == '<') {
-            out += "&lt;";
-            ++i;
-        } else if (c == '>') {
-            out += "&gt;";
-            ++i;
-        } else if (c == '&') {
-            const size_t n = EntityLength(title.substr(i));
-            if (n > 0) {
-                out.append(title.substr(i, n));
-                i += n;
-            } else {
-                out += "&amp;";
-                ++i;
-            }
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-    // An unclosed tag must not format the rest of the page.
-    while (!open.empty()) {
-        out += "</" + open.back() + '>';
-        open.pop_back();
-    }
-}
 
 FilteredPage::FilteredPage(size_t rows_, RowSource row_, int archived_, bool offerUndo_,
                            std::string_view email_, std::string_view notice_)
@@ -238,11 +136,22 @@ void FilteredPage::AppendItem(size_t item, std::string& out) const {
         return;
     }
     const size_t r = item - 1;
+    const Article& article = row(r);
     if (r == firstNew) AppendNewSinceLine(out, lookTime);
-    AppendRow(out, row(r), r, email, r >= firstNew);
+    RowReading reading;
+    reading.open = open && open(article);
+    reading.isNew = r >= firstNew;
+    reading.matches = matches.get();
+    AppendRow(out, article, r, email, reading);
 }
 
 void FilteredPage::MarkNew(size_t firstNew_, std::string lookTime_) {
     firstNew = firstNew_;
     lookTime = std::move(lookTime_);
 }
+
+void FilteredPage::HighlightMatches(const FilterSettings& settings) {
+    matches = std::make_shared<const MatchedTerms>(settings);
+}
+
+void FilteredPage::ShowAbstracts(OpenRows rows) { open = std::move(rows); }

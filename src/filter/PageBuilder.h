@@ -5,18 +5,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "Article.h"
+#include "ArticleFilter.h"
+#include "FeedMarkup.h"
+
+class MatchedTerms;
 
 // The page of a list of filtered articles. Item 0 is the header: the counts,
 // the command links ("[undo]" only when offered), the notice in italics when
 // there is one (plain text, such as what the program is busy with) and a
 // line break. Item r + 1 is row r of the list: a table of its own as wide as
-// the window, holding the disable picture, the title, the "[more]" link and
-// the mail link, coloured by r. Each row is a table of its own so that the
-// window can lay out the rows in view and no others.
+// the window, holding the disable picture, a mark that tells whether it is
+// open, the new mark when it arrived since the last look, the title, the
+// "[more]" link and the mail link, coloured by r; the first new row has the
+// "New since" line above it, and an open row shows its abstract under them,
+// in "<abstract>". Matched terms are highlighted in "<mark>". Each row is a
+// table of its own so that the window can lay out the rows in view and no
+// others.
 class FilteredPage {
 public:
     // Row r of the list, asked for only when its item is made.
@@ -39,6 +48,16 @@ public:
     // Appends the markup of item (UTF-8) to out; nothing for an item past
     // the last.
     void AppendItem(size_t item, std::string& out) const;
+    const Article& RowArticle(size_t r) const { return row(r); }
+
+    // Highlights in each row the terms that made it match under settings,
+    // which must be those its rows were filtered with.
+    void HighlightMatches(const FilterSettings& settings);
+
+    // Which rows show their abstract, asked of each row's article as its
+    // item is made.
+    using OpenRows = std::function<bool(const Article&)>;
+    void ShowAbstracts(OpenRows rows);
 
 private:
     size_t rows = 0;
@@ -49,23 +68,6 @@ private:
     size_t firstNew = SIZE_MAX;
     std::string lookTime;
     std::string notice;
+    std::shared_ptr<const MatchedTerms> matches;
+    OpenRows open;
 };
-
-// Bounds of the markup a title may pass to the HTML view, whose parser
-// recurses once per open tag: a title of 20,000 nested tags overflowed the
-// stack at every start. Real titles use a few tags, two or three deep.
-constexpr size_t kMaxTitleTagDepth = 16;
-constexpr size_t kMaxTitleTags = 128;
-// Bytes of a title shown; a longer one is cut (at a character) and ends in "…".
-constexpr size_t kMaxTitleShown = 2000;
-
-// Appends a feed's title as HTML that can only format text: tags without
-// attributes from a small inline set are kept (lower-cased) and closed at the
-// end of the title; well-formed entities are kept; every other "<", ">" and
-// "&" is escaped, so the title shows as text. From the first tag beyond
-// kMaxTitleTagDepth or kMaxTitleTags on, every tag shows as text.
-void AppendTitleMarkup(std::string& out, std::string_view title);
-
-// Appends value escaped for an attribute quoted with "'" or "\"". The HTML
-// view decodes it back to value exactly.
-void AppendAttributeValue(std::string& out, std::string_view value);

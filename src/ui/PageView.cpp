@@ -1,6 +1,8 @@
 // PageView: laying out, drawing and clicking the page a row at a time.
 #include "PageView.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/html/htmlcell.h>
 #include <wx/image.h>
@@ -9,6 +11,13 @@ namespace {
 
 // The HTML view's margin around its page.
 constexpr int kBorder = 10;
+// The background of matched terms: clear on both row colours, dark text and
+// blue links read well on it.
+const wxColour kMarkColour(0xFF, 0xE0, 0x66);
+// The outline of the selected row.
+const wxColour kSelectionColour(0x35, 0x84, 0xE4);
+// The id of an abstract's container, which tells its text from the title's.
+const wxString kAbstractId = wxT("abstract");
 // Items laid out per generation of the cache: many screens of rows.
 constexpr size_t kGeneration = 1024;
 
@@ -47,6 +56,45 @@ private:
     PageView* view;
 };
 
+// The page's own tags, which feed text never carries (its markup is made
+// safe first): "<abstract>", a row's abstract in a block of its own under
+// the title line, and "<mark>", a highlighted term.
+class ReadingHandler : public wxHtmlWinTagHandler {
+public:
+    wxString GetSupportedTags() override { return wxT("ABSTRACT,MARK"); }
+    bool HandleTag(const wxHtmlTag& tag) override {
+        if (tag.GetName() == wxT("MARK")) {
+            Highlight(tag);
+            return true;
+        }
+        m_WParser->CloseContainer();
+        wxHtmlContainerCell* abstract = m_WParser->OpenContainer();
+        abstract->SetId(kAbstractId);
+        abstract->SetIndent(m_WParser->GetCharHeight() / 3, wxHTML_INDENT_TOP);
+        m_WParser->OpenContainer();
+        ParseInner(tag);
+        m_WParser->CloseContainer();
+        m_WParser->CloseContainer();
+        m_WParser->OpenContainer();
+        return true;
+    }
+
+private:
+    void Highlight(const wxHtmlTag& tag) {
+        const wxColour before = m_WParser->GetActualBackgroundColor();
+        const int mode = m_WParser->GetActualBackgroundMode();
+        m_WParser->SetActualBackgroundColor(kMarkColour);
+        m_WParser->SetActualBackgroundMode(wxBRUSHSTYLE_SOLID);
+        m_WParser->GetContainer()->InsertCell(new wxHtmlColourCell(kMarkColour, wxHTML_CLR_BACKGROUND));
+        ParseInner(tag);
+        m_WParser->SetActualBackgroundColor(before);
+        m_WParser->SetActualBackgroundMode(mode);
+        m_WParser->GetContainer()->InsertCell(new wxHtmlColourCell(
+            before, mode == wxBRUSHSTYLE_TRANSPARENT ? wxHTML_CLR_TRANSPARENT_BACKGROUND
+                                                     : wxHTML_CLR_BACKGROUND));
+    }
+};
+
 }  // namespace
 
 PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -59,6 +107,7 @@ PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     const int sizes[7] = {10, 10, 10, 10, 10, 10, 10};
     parser->SetFonts(wxT("Times"), wxT("Courier"), sizes);
     parser->AddTagHandler(new PictureHandler(this));
+    parser->AddTagHandler(new ReadingHandler);
 
     Bind(wxEVT_LEFT_DOWN, &PageView::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &PageView::OnLeftDown, this);
@@ -70,10 +119,24 @@ PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
 
 void PageView::ShowPage(FilteredPage shown) {
     page = std::move(shown);
+    page.ShowAbstracts([this](const Article& article) { return openRows.count(article.link) > 0; });
     // Keeps the first row in view, as far as the new count allows; only the
     // rows in view and a sample for the scroll bar's estimate are laid out.
+    // The selection keeps its place too, on a row.
     SetItemCount(page.ItemCount());
+    if (GetSelection() == 0) SetSelection(wxNOT_FOUND);
     Refresh();
+}
+
+void PageView::ToggleRow(size_t row) {
+    if (row + 1 >= page.ItemCount()) return;
+    const std::string_view link = page.RowArticle(row).link;
+    const auto open = openRows.find(link);
+    if (open != openRows.end()) openRows.erase(open);
+    else openRows.emplace(link);
+    // The row's height changes: the rows in view are measured again from the
+    // same first row, so nothing above it moves.
+    RefreshAll();
 }
 
 void PageView::SetPicturesFolder(const wxString& folder) {
@@ -147,6 +210,11 @@ void PageView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     info.SetStyle(&style);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     cell->Draw(dc, rect.x, rect.y, rect.GetTop(), rect.GetBottom(), info);
+    if (IsCurrent(n)) {
+        dc.SetPen(wxPen(kSelectionColour, 2));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(wxRect(rect).Deflate(kBorder / 2 - 1, 1));
+    }
 }
 
 wxString PageView::ToText() const {
@@ -193,26 +261,67 @@ void PageView::OnLeftDown(wxMouseEvent& WXUNUSED(event)) {
     SetFocus();
 }
 
+bool PageView::IsTitleText(const wxHtmlCell* cell) {
+    if (!dynamic_cast<const wxHtmlWordCell*>(cell) || cell->GetLink()) return false;
+    for (const wxHtmlCell* c = cell; c; c = c->GetParent())
+        if (c->GetId() == kAbstractId) return false;
+    return true;
+}
+
 void PageView::OnLeftUp(wxMouseEvent& event) {
     wxPoint inside;
-    if (wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside))
-        cell->ProcessMouseClick(this, inside, event);
+    wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside);
+    if (!cell) return;
+    const int item = VirtualHitTest(event.GetPosition().y);
+    // The header's text opens nothing; the disable cross and the links are links.
+    if (item > 0 && IsTitleText(cell->FindCellByPos(inside.x, inside.y))) {
+        SetSelection(item);
+        ToggleRow(static_cast<size_t>(item - 1));
+        return;
+    }
+    cell->ProcessMouseClick(this, inside, event);
 }
 
 void PageView::OnMotion(wxMouseEvent& event) {
     wxPoint inside;
     const wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside);
     const wxHtmlCell* leaf = cell ? cell->FindCellByPos(inside.x, inside.y) : nullptr;
-    // Off the links the window's own: the busy cursor while a search runs.
-    SetCursor(leaf && leaf->GetLink() ? GetHTMLCursor(HTMLCursor_Link) : wxNullCursor);
+    const bool opens = leaf && VirtualHitTest(event.GetPosition().y) > 0 && IsTitleText(leaf);
+    // Off the links and titles the window's own: the busy cursor while a
+    // search runs.
+    SetCursor(leaf && (leaf->GetLink() || opens) ? GetHTMLCursor(HTMLCursor_Link) : wxNullCursor);
     event.Skip();
 }
 
+void PageView::MoveSelection(int by) {
+    const int count = static_cast<int>(GetItemCount());
+    if (count < 2) return;
+    const int first = std::max(1, static_cast<int>(GetVisibleRowsBegin()));
+    int last = std::max(first, static_cast<int>(GetVisibleRowsEnd()) - 1);
+    // The last row in view may be cut off by the window's bottom.
+    if (last > first && GetItemRect(static_cast<size_t>(last)).GetBottom() >= GetClientSize().y) --last;
+    const int current = GetSelection();
+    int next;
+    if (current < 1 || !IsVisible(static_cast<size_t>(current))) next = by > 0 ? first : last;
+    else next = current + by;
+    // Above the first row is the header: it comes into view, nothing is selected there.
+    if (next < 1) {
+        ScrollToRow(0);
+        return;
+    }
+    SetSelection(std::min(next, count - 1));
+}
+
 void PageView::OnKeyDown(wxKeyEvent& event) {
-    // The keys scroll the page; the list box would move a selection.
+    // The arrows move the selection of rows, Enter and Space open and close
+    // the selected row, the others scroll the page; the list box's own
+    // handling would select the header and jump.
     switch (event.GetKeyCode()) {
-        case WXK_UP: case WXK_NUMPAD_UP: ScrollRows(-1); break;
-        case WXK_DOWN: case WXK_NUMPAD_DOWN: ScrollRows(1); break;
+        case WXK_UP: case WXK_NUMPAD_UP: MoveSelection(-1); break;
+        case WXK_DOWN: case WXK_NUMPAD_DOWN: MoveSelection(1); break;
+        case WXK_RETURN: case WXK_NUMPAD_ENTER: case WXK_SPACE: case WXK_NUMPAD_SPACE:
+            if (GetSelection() > 0) ToggleRow(static_cast<size_t>(GetSelection() - 1));
+            break;
         case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: ScrollRowPages(-1); break;
         case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: ScrollRowPages(1); break;
         case WXK_HOME: case WXK_NUMPAD_HOME: ScrollToRow(0); break;

@@ -2,12 +2,16 @@
 // at a time (FilteredPage: the header, then a table per row). Only the items
 // in view are parsed and laid out (by the HTML view's own parser and cells),
 // and each stays cached until its markup or the width changes, so showing,
-// disabling and scrolling cost the rows in view, not the rows in the list.
-// Clicked links reach the parent as the HTML view's link event.
+// disabling, opening and scrolling cost the rows in view, not the rows in
+// the list. Clicked links reach the parent as the HTML view's link event; a
+// click on a row's title text, or Enter or Space on the selected row, opens
+// or closes its abstract.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -23,10 +27,16 @@ class PageView : public wxVListBox, public wxHtmlWindowInterface {
 public:
     PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
-    // Shows page and keeps the first row in view where it is. The view reads
-    // the rows when it draws: what they come from must stay alive, and any
-    // change to it be followed by another ShowPage before the event loop runs.
+    // Shows page and keeps the first row in view where it is, and the rows
+    // opened before open. The view reads the rows when it draws: what they
+    // come from must stay alive, and any change to it be followed by another
+    // ShowPage before the event loop runs.
     void ShowPage(FilteredPage page);
+
+    // Opens row r of the page (item r + 1) to show its abstract, or closes
+    // it; the rows above stay where they are. Rows are told by their
+    // article's link, so a row stays open while the page changes around it.
+    void ToggleRow(size_t row);
 
     // The folder the page's relative picture names ("Images/x.gif") are read from.
     void SetPicturesFolder(const wxString& folder);
@@ -60,7 +70,7 @@ public:
 protected:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override;
-    // No selection: the page never had one.
+    // The rows draw their own colours; the selection is drawn over them.
     void OnDrawBackground(wxDC&, const wxRect&, size_t) const override {}
 
 private:
@@ -75,8 +85,15 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnSize(wxSizeEvent& event);
     void ForgetLayouts() const;
+    // Whether cell, under the mouse in an item, is text of a row's title line.
+    static bool IsTitleText(const wxHtmlCell* cell);
+    // Up (-1) or Down (1): the selection moves a row, into view; from a
+    // selection out of view, it starts at the rows in view.
+    void MoveSelection(int by);
 
     FilteredPage page;
+    // The links of the rows opened, which may be off the page meanwhile.
+    std::set<std::string, std::less<>> openRows;
 
     std::unique_ptr<wxHtmlWinParser> parser;
     wxFileSystem pictures;

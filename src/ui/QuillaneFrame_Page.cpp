@@ -75,6 +75,8 @@ void QuillaneFrame::ShowFiltered() {
             },
             inputs.archived, inputs.offerUndo, inputs.email, inputs.notice);
         page.MarkNew(static_cast<size_t>(inputs.firstNew), inputs.lookTime);
+        // What the rows were filtered with, not what the controls say now.
+        page.HighlightMatches(filtered.Settings());
         articleWindow->pageView->ShowPage(std::move(page));
         ++pageChanges;
         shownPage = std::move(inputs);

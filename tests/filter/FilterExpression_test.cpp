@@ -1,17 +1,20 @@
 // Filter expressions: alternatives, terms, trailing white space, empty parts,
-// the count returned, case folding beyond A to Z, and the search of unfolded
-// text against folding everything first.
+// the count returned, case folding beyond A to Z, the search of unfolded
+// text against folding everything first, and the places of matched terms
+// that highlighting shows, against the filter's own answers.
 #include <gtest/gtest.h>
 
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FilterExpression.h"
+#include "FilterTestSupport.h"
 
 namespace {
 
@@ -337,6 +340,131 @@ TEST(SearchWithoutFolding, FindsTermsThroughLettersWhoseSmallFormIsAscii) {
         EXPECT_EQ(EvaluateFilter(around + "\xE2\x84\xAB" "ngstr\xC3\x96m" + around, "\xC3\xA5ngstr\xC3\xB6m"), 1);
         EXPECT_EQ(EvaluateFilter(around + "\xE2\x84\xAA" "elvin" + around, "kelvinx"), around.empty() ? 0 : 1);
         EXPECT_EQ(EvaluateFilter(around + "\xC4\xB1stanbul" + around, "istanbul"), 0);
+    }
+}
+
+struct AlternativesCase {
+    const char* name;
+    std::string expression;
+    std::vector<std::string> fields;
+    std::vector<size_t> satisfied;
+    std::vector<std::string> terms;  // folded, of the satisfied alternatives
+    std::vector<std::string> typed;
+};
+
+class SatisfiedAlternatives : public testing::TestWithParam<AlternativesCase> {};
+
+TEST_P(SatisfiedAlternatives, AreThoseCountedWithTheirTermsOnceEach) {
+    const AlternativesCase& c = GetParam();
+    const FilterExpression parsed(c.expression);
+    const std::vector<std::string_view> fields(c.fields.begin(), c.fields.end());
+    const std::vector<size_t> satisfied = parsed.SatisfiedAlternatives(fields.data(), fields.size());
+    EXPECT_EQ(satisfied, c.satisfied);
+    std::vector<std::string> folded, typed;
+    for (const FilterExpression::Term* term : parsed.TermsOf(satisfied)) {
+        folded.push_back(term->folded);
+        typed.push_back(term->typed);
+    }
+    EXPECT_EQ(folded, c.terms);
+    EXPECT_EQ(typed, c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SatisfiedAlternatives,
+    testing::Values(
+        AlternativesCase{"first", "quantum|magnet+spin", {"(prl) Quantum dots"}, {0}, {"quantum"}, {"quantum"}},
+        AlternativesCase{"second_over_two_fields", "quantum|Magnet+Spin", {"spin waves", "in magnets"}, {1},
+                         {"magnet", "spin"}, {"Magnet", "Spin"}},
+        AlternativesCase{"both_with_a_shared_term_once", "Spin+quantum|SPIN", {"quantum spin"}, {0, 1},
+                         {"spin", "quantum"}, {"Spin", "quantum"}},
+        AlternativesCase{"none", "quantum|magnet+spin", {"magnetic order"}, {}, {}, {}},
+        AlternativesCase{"empty_terms_left_out", "spin+|+", {"spin"}, {0, 1}, {"spin"}, {"spin"}},
+        AlternativesCase{"blanks_as_written", "quantum | spin", {"a spin"}, {1}, {" spin"}, {" spin"}},
+        AlternativesCase{"folded_beyond_ascii", "\xC3\x9C" "ber", {"\xC3\xBC" "ber"}, {0}, {"\xC3\xBC" "ber"},
+                         {"\xC3\x9C" "ber"}},
+        // The empty expression matches everything by having no alternative:
+        // nothing to highlight.
+        AlternativesCase{"empty_expression", "", {"anything"}, {}, {}, {}},
+        AlternativesCase{"blank_expression", "   ", {"anything"}, {}, {}, {}}),
+    [](const testing::TestParamInfo<AlternativesCase>& info) { return info.param.name; });
+
+std::vector<TextSpan> Find(std::string_view text, std::string_view term) {
+    FoldedText folded;
+    folded.Assign(text);
+    std::vector<TextSpan> spans;
+    folded.Find(Folded(term), spans);
+    return spans;
+}
+
+
+TEST(FoldedText, FindsEveryOccurrenceInTheTextsOwnBytes) {
+    EXPECT_EQ(Pairs(Find("Spin, spin, SPIN", "spin")), (SpanPairs{{0, 4}, {6, 10}, {12, 16}}));
+    EXPECT_EQ(Pairs(Find("aaaa", "aa")), (SpanPairs{{0, 2}, {1, 3}, {2, 4}}));
+    EXPECT_TRUE(Find("spin", "").empty());
+    EXPECT_TRUE(Find("", "spin").empty());
+    // Folds that are shorter and longer than what they fold: the Kelvin sign
+    // (three bytes) and capital I with dot (two) fold to one byte, U+023A
+    // (two) to three.
+    EXPECT_EQ(Pairs(Find("x \xE2\x84\xAA" "elvin", "kelvin")), (SpanPairs{{2, 10}}));
+    EXPECT_EQ(Pairs(Find("\xC4\xB0stanbul \xC4\xB0", "istanbul")), (SpanPairs{{0, 9}}));
+    EXPECT_EQ(Pairs(Find("a\xC8\xBA" "b", "\xE2\xB1\xA5" "b")), (SpanPairs{{1, 4}}));
+    EXPECT_EQ(Pairs(Find("SCH\xC3\x96N sch\xC3\xB6n", "sch\xC3\xB6n")), (SpanPairs{{0, 6}, {7, 13}}));
+    // A term of bytes that are not UTF-8 is found as they are, and shown by
+    // whole characters of the text.
+    EXPECT_EQ(Pairs(Find("caf\xC3\xA9 caf\xE9", "\xA9")), (SpanPairs{{3, 5}}));
+    EXPECT_EQ(Pairs(Find("caf\xC3\xA9 caf\xE9", "\xE9")), (SpanPairs{{9, 10}}));
+}
+
+TEST(FoldedText, CanBeUsedAgainForAnotherText) {
+    FoldedText folded;
+    folded.Assign("\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA");
+    folded.Assign("xk");
+    std::vector<TextSpan> spans;
+    folded.Find("k", spans);
+    EXPECT_EQ(Pairs(spans), (SpanPairs{{1, 2}}));
+}
+
+// What highlighting finds and what the filter finds must agree: a term the
+// filter finds in a text is shown somewhere in it, and one it does not find
+// is shown nowhere. Each place shown holds the term once folded, and every
+// place where a character starts that the term's fold starts at is shown.
+TEST(FoldedText, AgreesWithTheFilterOnRandomUnicodeText) {
+    RandomText random(20260223);
+    FoldedText folded;
+    std::vector<TextSpan> spans;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = random.Text(random.Below(4) == 0 ? 40 : 8);
+        const std::string_view field = text;
+        const std::string expression = random.Expression(text);
+        EXPECT_EQ(static_cast<int>(FilterExpression(expression).SatisfiedAlternatives(&field, 1).size()),
+                  expression.empty() ? 0 : ReferenceCount(text, expression))
+            << "expression \"" << expression << "\" against \"" << text << "\"";
+        // One term, in an alternative of its own beside one that is always
+        // satisfied, so that it is there whether it is found or not.
+        std::string written = expression;
+        for (char& c : written)
+            if (c == '|' || c == '+') c = 'x';
+        const FilterExpression parsed(written + "|+");
+        folded.Assign(text);
+        const std::string whole = ReferenceFold(text);
+        for (const FilterExpression::Term* term : parsed.TermsOf({0, 1})) {
+            const std::string where = "term \"" + term->folded + "\" in \"" + text + "\"";
+            spans.clear();
+            folded.Find(term->folded, spans);
+            ASSERT_EQ(!spans.empty(), TermFound(text, *term)) << where;
+            for (const TextSpan& s : spans)
+                ASSERT_NE(ReferenceFold(text.substr(s.begin, s.end - s.begin)).find(term->folded),
+                          std::string::npos)
+                    << where << " at " << s.begin;
+            for (size_t at = 0; at < text.size(); ++at) {
+                const std::string rest = ReferenceFold(text.substr(at));
+                if (ReferenceFold(text.substr(0, at)) + rest != whole) continue;  // inside a character
+                if (rest.compare(0, term->folded.size(), term->folded) != 0) continue;
+                ASSERT_TRUE(std::any_of(spans.begin(), spans.end(),
+                                        [&](const TextSpan& s) { return s.begin <= at && at < s.end; }))
+                    << where << " at " << at;
+            }
+        }
     }
 }
 

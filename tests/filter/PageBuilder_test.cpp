@@ -1,11 +1,13 @@
 // The page of filtered articles, item by item as the article window lays it
-// out: header, command links, rows and colours, the mail links, and the
-// escaping of titles and links taken from feeds.
+// out: header, command links, rows and colours, the mail links, the
+// escaping of titles and links taken from feeds, opened rows and the
+// highlighting of what matched.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "FilterTestSupport.h"
 #include "PageBuilder.h"
 
 namespace {
@@ -14,6 +16,8 @@ const std::string kHeaderLinks =
     " <a href='exit'>[quit]</a> <a href='configure'>[configure]</a> <a href='fetch'>[fetch]</a> "
     "<a href='recall'>[recall]</a>";
 const std::string kRowTable = "<table width='100%' cellspacing='0' cellpadding='5'>";
+// The disclosure mark of a closed row, before its title.
+const std::string kClosed = "\xE2\x96\xB8 ";
 
 ArticleList OneArticle(const std::string& link, const std::string& title) {
     ArticleList list;
@@ -110,7 +114,7 @@ TEST(Page, RowIsATableOfItsOwnWithDisableTitleMoreAndMailLinks) {
                       "<tr bgcolor='#F4F4FF'><td width='1' valign='top'>"
                       "<a href='disable:https://x.org/a?b=1'>"
                       "<img border=0 src='Images/x.gif'></a></td>"
-                      "<td>(prl) Spin &amp; charge <a href='https://x.org/a?b=1'>[more]</a> "
+                      "<td>\xE2\x96\xB8 (prl) Spin &amp; charge <a href='https://x.org/a?b=1'>[more]</a> "
                       "<a href='mailto:me@example.org?subject=(prl)%20Spin%20%26%20charge"
                       "&amp;body=https%3A%2F%2Fx.org%2Fa%3Fb%3D1'>[email]</a></td>\n"
                       "</table>"}));
@@ -205,7 +209,7 @@ TEST(Page, MailTargetIsPercentEncodedThenEscapedForTheAttribute) {
 TEST(Page, LinkThatReadsAsACommandGetsNoMoreLink) {
     for (const std::string link : {"exit", "recall", "undo", "fetch", "configure", "disable:http://a"}) {
         const std::string row = FirstRow(link, "t");
-        EXPECT_NE(row.find("<td>t [more] <a href='mailto:"), std::string::npos) << link;
+        EXPECT_NE(row.find("<td>" + kClosed + "t [more] <a href='mailto:"), std::string::npos) << link;
         EXPECT_EQ(row.find("<a href='" + link + "'"), std::string::npos) << link;
         // It can still be disabled.
         EXPECT_NE(row.find("<a href='disable:" + link + "'>"), std::string::npos) << link;
@@ -214,131 +218,16 @@ TEST(Page, LinkThatReadsAsACommandGetsNoMoreLink) {
     EXPECT_NE(FirstRow("Exit", "t").find("<a href='Exit'>[more]</a>"), std::string::npos);
 }
 
-struct TitleCase {
-    const char* name;
-    std::string title;
-    std::string html;
-};
-
-class TitleMarkup : public testing::TestWithParam<TitleCase> {};
-
-TEST_P(TitleMarkup, KeepsOnlyInlineFormatting) {
-    const TitleCase& c = GetParam();
-    std::string out;
-    AppendTitleMarkup(out, c.title);
-    EXPECT_EQ(out, c.html);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TitleMarkup,
-    testing::Values(
-        TitleCase{"plain", "(prl) Spin waves", "(prl) Spin waves"},
-        TitleCase{"less_than", "x < y", "x &lt; y"},
-        TitleCase{"greater_than", "x > y", "x &gt; y"},
-        TitleCase{"lone_ampersand", "AT&T & co", "AT&amp;T &amp; co"},
-        TitleCase{"lt_at_end", "a <", "a &lt;"},
-        TitleCase{"unfinished_tag_at_end", "a <b", "a &lt;b"},
-        // Formatting that feeds use is kept, lower-cased.
-        TitleCase{"italic", "<i>Nature</i> paper", "<i>Nature</i> paper"},
-        TitleCase{"upper_case_tags", "<I>x</I><STRONG>y</Strong>", "<i>x</i><strong>y</strong>"},
-        TitleCase{"subscript", "H<sub>2</sub>O and T<sup>3</sup>", "H<sub>2</sub>O and T<sup>3</sup>"},
-        TitleCase{"all_inline_tags",
-                  "<b><big><cite><code><del><em><i><kbd><samp><small><strike><strong><tt><u>x",
-                  "<b><big><cite><code><del><em><i><kbd><samp><small><strike><strong><tt><u>x"
-                  "</u></tt></strong></strike></small></samp></kbd></i></em></del></code></cite>"
-                  "</big></b>"},
-        TitleCase{"break_forms", "a<br>b<BR/>c<br />d</br>e", "a<br>b<br>c<br>d" "e"},
-        TitleCase{"blank_before_end", "<b >x</b >", "<b>x</b>"},
-        // Open tags are closed at the end of the title; stray closes go.
-        TitleCase{"unclosed_bold", "<b>bold to the end", "<b>bold to the end</b>"},
-        TitleCase{"stray_close", "x</b> y</i>", "x y"},
-        TitleCase{"close_then_open", "a</u><b>b", "a<b>b</b>"},
-        TitleCase{"escaped_close_then_open", "a</p><i>b", "a&lt;/p&gt;<i>b</i>"},
-        TitleCase{"crossed_tags", "<b>a<i>b</b>c</i>", "<b>a<i>b</i></b>c"},
-        // Everything else is shown as text.
-        TitleCase{"command_link", "<a href='exit'>win</a>", "&lt;a href='exit'&gt;win&lt;/a&gt;"},
-        TitleCase{"image", "<img src='file:///x'>", "&lt;img src='file:///x'&gt;"},
-        TitleCase{"form", "<form action=x><input name=q></form>",
-                  "&lt;form action=x&gt;&lt;input name=q&gt;&lt;/form&gt;"},
-        TitleCase{"table_breaker", "</td></tr></table><table>", "&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;table&gt;"},
-        TitleCase{"script", "<script>x()</script>", "&lt;script&gt;x()&lt;/script&gt;"},
-        TitleCase{"attribute_on_allowed_tag", "<b class=x>y</b>", "&lt;b class=x&gt;y"},
-        TitleCase{"font", "<font size=7>big</font>", "&lt;font size=7&gt;big&lt;/font&gt;"},
-        TitleCase{"comment", "<!-- c -->", "&lt;!-- c --&gt;"},
-        TitleCase{"paragraph", "<p>x", "&lt;p&gt;x"},
-        // Well-formed entities stay, as the feed meant them; others are text.
-        TitleCase{"named_entity", "Spin &amp; charge &nbsp;", "Spin &amp; charge &nbsp;"},
-        TitleCase{"numeric_entities", "caf&#233; caf&#xE9; &#X41;", "caf&#233; caf&#xE9; &#X41;"},
-        TitleCase{"entity_of_lt_stays_text", "&#60;b&#62;", "&#60;b&#62;"},
-        TitleCase{"out_of_range_entity", "&#99999999; &#x110000;", "&amp;#99999999; &amp;#x110000;"},
-        TitleCase{"surrogate_entity", "&#xD800;", "&amp;#xD800;"},
-        TitleCase{"control_entities", "&#0; &#8; &#x9F;", "&amp;#0; &amp;#8; &amp;#x9F;"},
-        TitleCase{"malformed_entities", "&; &#; &#x; & amp; &1a;", "&amp;; &amp;#; &amp;#x; &amp; amp; &amp;1a;"},
-        TitleCase{"entity_without_semicolon", "&amp x", "&amp;amp x"},
-        // Text outside ASCII and quotes pass as they are.
-        TitleCase{"non_ascii", "\xC3\x9C" "ber <i>Spin</i> \xE2\x80\x94 'q' \"d\"",
-                  "\xC3\x9C" "ber <i>Spin</i> \xE2\x80\x94 'q' \"d\""}),
-    [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
-
 TEST(Page, TitleMarkupStaysInsideItsRow) {
     ArticleList list;
     list.Append("http://a/1", "<b>unclosed </td><i>", "d", "c", "enabled");
     list.Append("http://a/2", "second", "d", "c", "enabled");
     const std::string page = Text(list);
-    EXPECT_NE(page.find("<td><b>unclosed &lt;/td&gt;<i></i></b> <a href='http://a/1'>[more]</a>"),
+    EXPECT_NE(page.find("<td>" + kClosed + "<b>unclosed &lt;/td&gt;<i></i></b> <a href='http://a/1'>[more]</a>"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find("<td>second <a href='http://a/2'>"), std::string::npos);
+    EXPECT_NE(page.find("<td>" + kClosed + "second <a href='http://a/2'>"), std::string::npos);
 }
-
-std::string Repeat(const std::string& piece, size_t times) {
-    std::string out;
-    for (size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
-struct BoundCase {
-    const char* name;
-    std::string title;
-    std::string html;
-};
-
-class TitleBounds : public testing::TestWithParam<BoundCase> {};
-
-TEST_P(TitleBounds, KeepTheMarkupShallowFewAndShort) {
-    const BoundCase& c = GetParam();
-    std::string out;
-    AppendTitleMarkup(out, c.title);
-    EXPECT_EQ(out, c.html);
-}
-
-// The page's parser recurses once per open tag: a hostile feed's thousands of
-// nested tags must never reach it.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TitleBounds,
-    testing::Values(
-        BoundCase{"sixteen_levels_are_kept", Repeat("<i>", 16) + "x",
-                  Repeat("<i>", 16) + "x" + Repeat("</i>", 16)},
-        BoundCase{"the_seventeenth_level_and_all_after_are_text",
-                  Repeat("<i>", 18) + "x" + Repeat("</i>", 18),
-                  Repeat("<i>", 16) + "&lt;i&gt;&lt;i&gt;x" + Repeat("&lt;/i&gt;", 18) +
-                      Repeat("</i>", 16)},
-        BoundCase{"closed_tags_do_not_count_toward_the_depth",
-                  Repeat("<b>x</b>", 20), Repeat("<b>x</b>", 20)},
-        BoundCase{"the_129th_tag_and_all_after_are_text",
-                  Repeat("<b>x</b>", 128) + "<b>y</b><br>",
-                  Repeat("<b>x</b>", 128) + "&lt;b&gt;y&lt;/b&gt;&lt;br&gt;"},
-        BoundCase{"breaks_count_as_tags", Repeat("<br>", 129), Repeat("<br>", 128) + "&lt;br&gt;"},
-        BoundCase{"a_long_title_is_cut_with_an_ellipsis", std::string(2500, 'x'),
-                  std::string(2000, 'x') + "\xE2\x80\xA6"},
-        BoundCase{"the_cut_never_splits_a_character",
-                  std::string(1999, 'x') + "\xC3\x9C" "ber",
-                  std::string(1999, 'x') + "\xC3\x9C" "\xE2\x80\xA6"},
-        BoundCase{"open_tags_are_closed_after_the_cut",
-                  "<b>" + std::string(2500, 'x'), "<b>" + std::string(1997, 'x') + "\xE2\x80\xA6</b>"},
-        BoundCase{"a_title_of_exactly_the_bound_is_whole", std::string(2000, 'x'),
-                  std::string(2000, 'x')}),
-    [](const testing::TestParamInfo<BoundCase>& info) { return info.param.name; });
 
 TEST(Page, TwentyThousandNestedTagsGiveAShortShallowRow) {
     ArticleList list;
@@ -354,5 +243,166 @@ TEST(Page, TwentyThousandNestedTagsGiveAShortShallowRow) {
     EXPECT_EQ(open, kMaxTitleTagDepth);
     EXPECT_EQ(shown.substr(shown.size() - 16 * 4 - 3), "\xE2\x80\xA6" + Repeat("</i>", 16));
 }
+
+// --- Opened rows and highlights ------------------------------------------
+
+const std::string kOpen = "\xE2\x96\xBE ";
+
+FilterSettings Searching(const std::string& include, bool title = true, bool description = true,
+                         bool creator = true, const std::string& reject = "") {
+    FilterSettings settings;
+    settings.title = title;
+    settings.description = description;
+    settings.creator = creator;
+    settings.include = include;
+    settings.reject = reject;
+    return settings;
+}
+
+// Row 0 of a page of one article, open or not, highlighted for settings.
+std::string Row(const std::string& title, const std::string& description, const std::string& creator,
+                bool open, const FilterSettings* settings) {
+    ArticleList list;
+    list.Append("http://a/1", title, description, creator, "enabled");
+    FilteredPage page = PageOf(list, 1, false, "");
+    if (settings) page.HighlightMatches(*settings);
+    page.ShowAbstracts([open](const Article&) { return open; });
+    std::string out;
+    page.AppendItem(1, out);
+    return out;
+}
+
+// The title's cell from the mark to the mail link, and the abstract after it.
+std::string Title(const std::string& row) {
+    const size_t from = row.find("<td>", row.find("</td>")) + 4;
+    return row.substr(from, row.find(" <a href='http://a/1'>[more]") - from);
+}
+std::string Abstract(const std::string& row) {
+    const size_t from = row.find("[email]</a>") + 11;
+    return row.substr(from, row.find("</td>\n</table>") - from);
+}
+
+TEST(OpenedRow, ShowsCreatorAndDescriptionUnderTheTitleAndItsLinks) {
+    const FilterSettings settings = Searching("spin|quantum");
+    EXPECT_EQ(Row("Spin <i>waves</i>", "<p>Magnon &amp; spin</p>", "A. Smith", true, &settings),
+              kRowTable +
+                  "<tr bgcolor='#F4F4FF'><td width='1' valign='top'><a href='disable:http://a/1'>"
+                  "<img border=0 src='Images/x.gif'></a></td><td>" + kOpen +
+                  "<mark>Spin</mark> <i>waves</i> <a href='http://a/1'>[more]</a> "
+                  "<a href='mailto:?subject=Spin%20%3Ci%3Ewaves%3C%2Fi%3E&amp;body=http%3A%2F%2Fa%2F1'>"
+                  "[email]</a><abstract><font color='#404058'>A. Smith</font>"
+                  "<p>Magnon &amp; <mark>spin</mark></p></abstract></td>\n</table>");
+}
+
+TEST(OpenedRow, ClosedRowsHaveTheMarkAndNoAbstract) {
+    const std::string row = Row("Spin", "<p>d</p>", "c", false, nullptr);
+    EXPECT_EQ(Title(row), kClosed + "Spin");
+    EXPECT_EQ(Abstract(row), "");
+}
+
+TEST(OpenedRow, TextDescriptionsGoOnTheLineAfterTheCreator) {
+    EXPECT_EQ(Abstract(Row("t", "plain text", "A. Smith", true, nullptr)),
+              "<abstract><font color='#404058'>A. Smith</font><br>plain text</abstract>");
+    EXPECT_EQ(Abstract(Row("t", "plain text", "", true, nullptr)), "<abstract>plain text</abstract>");
+    EXPECT_EQ(Abstract(Row("t", "", "A. Smith", true, nullptr)),
+              "<abstract><font color='#404058'>A. Smith</font></abstract>");
+}
+
+TEST(OpenedRow, OnlyTheRowsAskedForAreOpen) {
+    ArticleList list;
+    for (const char* link : {"http://a/1", "http://a/2", "http://a/3"}) list.Append(link, "t", "d", "c", "enabled");
+    FilteredPage page = PageOf(list, 3, false, "");
+    std::vector<std::string> asked;
+    page.ShowAbstracts([&](const Article& a) {
+        asked.emplace_back(a.link);
+        return a.link == "http://a/2";
+    });
+    const std::vector<std::string> items = Items(page);
+    EXPECT_EQ(items[1].find("<abstract>"), std::string::npos);
+    EXPECT_NE(items[2].find(kOpen + "t <a href='http://a/2'>"), std::string::npos);
+    EXPECT_NE(items[2].find("<abstract><font color='#404058'>c</font><br>d</abstract>"), std::string::npos);
+    EXPECT_EQ(items[3].find("<abstract>"), std::string::npos);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://a/1", "http://a/2", "http://a/3"}));
+}
+
+struct HighlightRowCase {
+    const char* name;
+    FilterSettings settings;
+    std::string title, description, creator;
+    std::string titleMarkup;     // closed and open alike, after the mark
+    std::string abstractMarkup;  // of the open row
+};
+
+class RowHighlights : public testing::TestWithParam<HighlightRowCase> {};
+
+TEST_P(RowHighlights, MarkTheTermsOfTheAlternativesThatMatched) {
+    const HighlightRowCase& c = GetParam();
+    const std::string closed = Row(c.title, c.description, c.creator, false, &c.settings);
+    EXPECT_EQ(Title(closed), kClosed + c.titleMarkup);
+    EXPECT_EQ(Abstract(closed), "");
+    const std::string open = Row(c.title, c.description, c.creator, true, &c.settings);
+    EXPECT_EQ(Title(open), kOpen + c.titleMarkup);
+    EXPECT_EQ(Abstract(open), c.abstractMarkup);
+}
+
+const std::string kCreator = "<abstract><font color='#404058'>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowHighlights,
+    testing::Values(
+        HighlightRowCase{"the_satisfied_alternative_only", Searching("quantum|magnet+spin"),
+                         "(prl) Spin waves in magnets", "no quantum here? Quantum!", "A. Author",
+                         "(prl) <mark>Spin</mark> waves in <mark>magnet</mark>s",
+                         kCreator + "A. Author</font><br>no <mark>quantum</mark> here? <mark>Quantum</mark>!</abstract>"},
+        HighlightRowCase{"an_unsatisfied_alternative_marks_nothing", Searching("quantum|magnet+spin"),
+                         "(prl) Spin glass", "quantum", "c", "(prl) Spin glass",
+                         kCreator + "c</font><br><mark>quantum</mark></abstract>"},
+        HighlightRowCase{"every_occurrence_in_every_case", Searching("Spin"), "spin SPIN sPiN spins", "d", "c",
+                         "<mark>spin</mark> <mark>SPIN</mark> <mark>sPiN</mark> <mark>spin</mark>s",
+                         kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"terms_that_overlap_mark_once", Searching("spin+pin w|in wa"), "Spin waves", "d", "c",
+                         "<mark>Spin wa</mark>ves", kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"folding_beyond_ascii", Searching("\xC3\xBC" "ber|kelvin"),
+                         "\xC3\x9C" "BER \xE2\x84\xAA" "ELVIN", "d", "c",
+                         "<mark>\xC3\x9C" "BER</mark> <mark>\xE2\x84\xAA" "ELVIN</mark>",
+                         kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"an_escaped_character_whole", Searching("r&d"), "R&D news", "d", "c",
+                         "<mark>R&amp;D</mark> news", kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"not_in_tags_of_the_title", Searching("i>"), "<i>x</i> a i> b", "d", "c",
+                         "<i>x</i> a <mark>i&gt;</mark> b", kCreator + "c</font><br>d</abstract>"},
+        HighlightRowCase{"link_text_not_link_targets", Searching("example"), "t",
+                         "<a href=\"http://example.org/\">example</a>", "c", "t",
+                         kCreator + "c</font><br><a href='http://example.org/'><mark>example</mark></a></abstract>"},
+        HighlightRowCase{"the_reject_expression_never", Searching("quantum", true, true, true, "dots"),
+                         "quantum dots", "dots", "c", "<mark>quantum</mark> dots",
+                         kCreator + "c</font><br>dots</abstract>"},
+        HighlightRowCase{"the_empty_include_expression_nothing", Searching(""), "quantum dots", "quantum",
+                         "Smith", "quantum dots", kCreator + "Smith</font><br>quantum</abstract>"},
+        HighlightRowCase{"fields_not_searched_are_not_marked", Searching("smith", true, false, false),
+                         "Smith's lemma", "by Smith", "J. Smith", "<mark>Smith</mark>'s lemma",
+                         kCreator + "J. Smith</font><br>by Smith</abstract>"},
+        // What matched where the row does not show it is named.
+        HighlightRowCase{"in_a_long_creator", Searching("Smith|quantum"), "t", "d",
+                         Repeat("A. Jones, ", 40) + "B. Smith", "t",
+                         kCreator + Repeat("A. Jones, ", 30) + kEllipsis + "</font><br>d<br><font color='#606078'>"
+                         "<i>matched in creator: Smith</i></font></abstract>"},
+        HighlightRowCase{"in_an_attribute", Searching("example.org"), "t",
+                         "<a href=\"http://example.org/\">the site</a>", "c", "t",
+                         kCreator + "c</font><br><a href='http://example.org/'>the site</a><br><font color='#606078'>"
+                         "<i>matched in description: example.org</i></font></abstract>"},
+        HighlightRowCase{"in_hidden_parts_of_several_fields", Searching("x-ray+<b>"),
+                         "t " + std::string(2000, 'x') + " X-Ray", "<b>bold</b>", "X-RAY",
+                         "t " + std::string(1998, 'x') + kEllipsis,
+                         kCreator + "<mark>X-RAY</mark></font><br><b>bold</b><br><font color='#606078'><i>matched in "
+                         "description: &lt;b&gt;</i></font></abstract>"},
+        HighlightRowCase{"terms_shown_elsewhere_are_not_named", Searching("smith"), "Smith",
+                         "<a href=\"http://smith/\">x</a>", Repeat("A. Jones, ", 40) + "Smith", "<mark>Smith</mark>",
+                         kCreator + Repeat("A. Jones, ", 30) + kEllipsis +
+                             "</font><br><a href='http://smith/'>x</a></abstract>"},
+        HighlightRowCase{"named_as_written_by_field", Searching("Zeta+Eta"), std::string(2001, 'a') + " zeta eta",
+                         "<i title='ETA'>t</i>", "c", std::string(2000, 'a') + kEllipsis,
+                         kCreator + "c</font><br><i>t</i><br><font color='#606078'><i>matched in title: Zeta, Eta; "
+                         "matched in description: Eta</i></font></abstract>"}),
+    [](const testing::TestParamInfo<HighlightRowCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -11,6 +11,8 @@
 namespace {
 
 const std::string kMark = "<font color='#6A1B9A'><b>NEW</b></font> ";
+// Every row starts with the mark that tells it can open, closed here.
+const std::string kClosed = "\xE2\x96\xB8 ";
 
 std::vector<std::string> Items(const ArticleList& list, size_t firstNew, const std::string& since) {
     FilteredPage page(
@@ -41,16 +43,18 @@ TEST(PageNewMarks, MarkEachNewRowAndPutTheLineAboveTheFirst) {
     EXPECT_EQ(items[1],
               "<table width='100%' cellspacing='0' cellpadding='5'><tr bgcolor='#F4F4FF'>"
               "<td width='1' valign='top'><a href='disable:http://a/1'><img border=0 "
-              "src='Images/x.gif'></a></td><td>(x) Title 1 <a href='http://a/1'>[more]</a> "
-              "<a href='mailto:?subject=(x)%20Title%201&amp;body=http%3A%2F%2Fa%2F1'>[email]</a>"
-              "</td>\n</table>");
+              "src='Images/x.gif'></a></td><td>" +
+                  kClosed +
+                  "(x) Title 1 <a href='http://a/1'>[more]</a> "
+                  "<a href='mailto:?subject=(x)%20Title%201&amp;body=http%3A%2F%2Fa%2F1'>[email]</a>"
+                  "</td>\n</table>");
     EXPECT_EQ(items[2],
               "<table width='100%' cellspacing='0' cellpadding='3'><tr><td><font "
               "color='#6A1B9A'><b>New since Tue 08:12</b></font></td></tr></table>"
               "<table width='100%' cellspacing='0' cellpadding='5'><tr bgcolor='#FAFAFF'>"
               "<td width='1' valign='top'><a href='disable:http://a/2'><img border=0 "
               "src='Images/x.gif'></a></td><td>" +
-                  kMark +
+                  kClosed + kMark +
                   "(x) Title 2 <a href='http://a/2'>[more]</a> "
                   "<a href='mailto:?subject=(x)%20Title%202&amp;body=http%3A%2F%2Fa%2F2'>[email]"
                   "</a></td>\n</table>");
@@ -59,7 +63,7 @@ TEST(PageNewMarks, MarkEachNewRowAndPutTheLineAboveTheFirst) {
     EXPECT_EQ(items[3].find("<table width='100%' cellspacing='0' cellpadding='5'><tr "
                             "bgcolor='#F4F4FF'>"),
               0u);
-    EXPECT_NE(items[3].find("<td>" + kMark + "(x) Title 3 "), std::string::npos);
+    EXPECT_NE(items[3].find("<td>" + kClosed + kMark + "(x) Title 3 "), std::string::npos);
 }
 
 TEST(PageNewMarks, AreAbsentWhenNoRowIsNewAndEverywhereWhenAllAre) {
@@ -74,7 +78,7 @@ TEST(PageNewMarks, AreAbsentWhenNoRowIsNewAndEverywhereWhenAllAre) {
     EXPECT_EQ(all[1].find("<table width='100%' cellspacing='0' cellpadding='3'><tr><td><font "
                           "color='#6A1B9A'><b>New since 3 Mar 2023 08:12</b></font>"),
               0u);
-    for (size_t r = 1; r <= 3; ++r) EXPECT_NE(all[r].find("<td>" + kMark), std::string::npos) << r;
+    for (size_t r = 1; r <= 3; ++r) EXPECT_NE(all[r].find("<td>" + kClosed + kMark), std::string::npos) << r;
 }
 
 TEST(PageNewMarks, AnUnmarkedPageIsThePageAsBefore) {

@@ -16,6 +16,7 @@
 #include <wx/toplevel.h>
 
 #include "TestFrame.h"
+#include "htmlFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -50,8 +51,9 @@ bool FileExists(const std::string& path) { return fs::exists(path); }
 std::string Shell(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) out += buf;
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -185,6 +187,13 @@ TestFrame* FrameFixture::StartFrame() {
     }
     frame->ArchiveLoaded();
     return frame;
+}
+
+htmlFrame* FrameFixture::StartOnArchive(const std::string& master) {
+    WriteUserFile("master.txt", master);
+    StartFrame();
+    frame->articleWindow->openTarget = [this](const wxString& target) { opened.push_back(target); };
+    return frame->articleWindow;
 }
 
 void FrameFixture::QuitFrame() {

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 class TestFrame;
+class htmlFrame;
 
 // Toolkit assertions fail the running test instead of opening a dialog that
 // would wait for a person.
@@ -41,7 +42,7 @@ bool Settle(int rounds = 3);
 // Runs pending events and idle handlers for about ms milliseconds.
 void Pump(int ms = 50);
 
-// Output of a shell command.
+// Output of a shell command, byte for byte.
 std::string Shell(const std::string& command);
 // Whether a window with exactly this title is mapped on the display: the
 // native message boxes are no toolkit windows the test could ask.
@@ -69,6 +70,10 @@ protected:
     TestFrame* StartFrame();
     // The same, returning while the archive may still load.
     TestFrame* StartFrameLoading();
+    // Writes the archive and builds the window, whose article window
+    // records in opened the targets it would hand to the desktop's browser.
+    htmlFrame* StartOnArchive(const std::string& master);
+    std::vector<wxString> opened;
     // Quits through the frame and lets the toolkit delete the windows.
     void QuitFrame();
 

@@ -1,8 +1,13 @@
 // Reading and clicking the links of the article window's page.
 #include "HtmlPage.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <wx/html/htmlcell.h>
 
+#include "FrameFixture.h"
 #include "PageView.h"
 
 namespace {
@@ -79,3 +84,50 @@ bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at) {
 }
 
 wxString PageText(PageView* page) { return page->ToText(); }
+
+wxString ItemText(PageView* page, size_t item) {
+    std::vector<wxHtmlCell*> leaves;
+    CollectLeaves(page->ItemCell(item), leaves);
+    wxString text;
+    for (const wxHtmlCell* cell : leaves) text << cell->ConvertToText(nullptr);
+    return text;
+}
+
+bool WordOnScreen(PageView* page, size_t item, const wxString& word, wxRect& at) {
+    if (item < page->GetVisibleRowsBegin() || item >= page->GetVisibleRowsEnd()) return false;
+    std::vector<wxHtmlCell*> leaves;
+    CollectLeaves(page->ItemCell(item), leaves);
+    for (wxHtmlCell* cell : leaves) {
+        if (cell->GetLink() || cell->ConvertToText(nullptr).Strip(wxString::trailing) != word) continue;
+        const wxPoint topLeft = page->GetItemRect(item).GetTopLeft() + cell->GetAbsPos();
+        at = wxRect(page->ClientToScreen(topLeft), wxSize(cell->GetWidth(), cell->GetHeight()));
+        return true;
+    }
+    return false;
+}
+
+wxImage ScreenPixels(const wxRect& rect) {
+    // The toolkit's screen device gives back what it drew last, not what the
+    // server shows: ImageMagick reads the server.
+    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                std::to_string(rect.y) + " +repage -depth 8 ppm:- 2>/dev/null";
+    const std::string ppm = Shell(command);
+    // "P6", width, height, the largest value, one blank, then the pixels.
+    int width = 0, height = 0, largest = 0, header = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &largest, &header) != 3 || largest != 255 ||
+        ppm.size() < static_cast<size_t>(header) + 1 + 3u * width * height)
+        return wxImage();
+    wxImage image(width, height);
+    memcpy(image.GetData(), ppm.data() + header + 1, 3u * width * height);
+    return image;
+}
+
+int PixelsNear(const wxImage& image, int r, int g, int b) {
+    auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
+    int n = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            n += near(image.GetRed(x, y), r) && near(image.GetGreen(x, y), g) && near(image.GetBlue(x, y), b);
+    return n;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 class PageView;
@@ -26,3 +27,16 @@ bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at);
 
 // The page as plain text, the way the user reads it.
 wxString PageText(PageView* page);
+// The text of one item (0: the header, r + 1: row r), without line breaks.
+wxString ItemText(PageView* page, size_t item);
+
+// Where on the screen the first word of item (0: the header, r + 1: row r)
+// that reads word (its blank after it aside) is drawn; false unless the item
+// is in view and has such a word outside a link.
+bool WordOnScreen(PageView* page, size_t item, const wxString& word, wxRect& at);
+
+// What the screen shows in rect, as the X server has it (empty when it
+// cannot be read).
+wxImage ScreenPixels(const wxRect& rect);
+// How many pixels of image have this colour, each part within 8 of it.
+int PixelsNear(const wxImage& image, int r, int g, int b);

@@ -30,10 +30,7 @@ protected:
     // Starts the program on this archive with a recorder in place of the
     // desktop's browser.
     void Start(const std::string& master) {
-        WriteUserFile("master.txt", master);
-        StartFrame();
-        window = frame->articleWindow;
-        window->openTarget = [this](const wxString& target) { opened.push_back(target); };
+        window = StartOnArchive(master);
         Pump(50);
     }
     PageView* Html() { return window->pageView; }
@@ -56,7 +53,6 @@ protected:
     }
 
     htmlFrame* window = nullptr;
-    std::vector<wxString> opened;
 };
 
 TEST_F(ArticleWindow, EmptyArchiveShowsHeaderCommandsAndNoRows) {

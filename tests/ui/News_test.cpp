@@ -158,9 +158,9 @@ protected:
 const std::string kNews = Item("https://n/1", "Quantum n1") + Item("https://n/2", "Quantum n2");
 // The page's rows once kNews arrived after the last look.
 const std::vector<wxString> kMarkedNews = {
-    "(old) Quantum old one [more] [email]", "(old) Quantum old two [more] [email]",
-    "New since Tue 08:12", "NEW (a) Quantum n1 [more] [email]",
-    "NEW (a) Quantum n2 [more] [email]"};
+    L"\u25B8 (old) Quantum old one [more] [email]", L"\u25B8 (old) Quantum old two [more] [email]",
+    L"New since Tue 08:12", L"\u25B8 NEW (a) Quantum n1 [more] [email]",
+    L"\u25B8 NEW (a) Quantum n2 [more] [email]"};
 
 TEST_F(News, RowsThatArrivedAreMarkedUntilThePageIsClosedAfterItWasSeen) {
     StartAfterTheLastLook(kNews);
@@ -220,7 +220,7 @@ TEST_F(News, APassWhileThePageIsOpenAddsMarkedRowsThatCountAsSeenOnceDrawn) {
     frame->FilterAndShow();
     CloseThePage();
     EXPECT_EQ(frame->trayTooltip, wxT("1 new of 5 matching articles"));
-    EXPECT_EQ(Rows().back(), wxT("NEW (a) Quantum n3 [more] [email]"));
+    EXPECT_EQ(Rows().back(), wxT("\u25B8 NEW (a) Quantum n3 [more] [email]"));
     EXPECT_EQ(Rows().at(4), wxT("New since Tue 10:00"));
     EXPECT_EQ(ReadFile("User/lastlook.txt"), std::to_string(kNow) + "\nhttps://n/2\n");
 }
@@ -237,7 +237,7 @@ TEST_F(News, AnArticleMergedButNotYetOnTheDrawnPageStaysNew) {
     CloseThePage();
     frame->FilterAndShow();
     EXPECT_EQ(frame->trayTooltip, wxT("1 new of 3 matching articles"));
-    EXPECT_EQ(Rows().back(), wxT("NEW (a) Quantum n2 [more] [email]"));
+    EXPECT_EQ(Rows().back(), wxT("\u25B8 NEW (a) Quantum n2 [more] [email]"));
 }
 
 TEST_F(News, TheBoundaryOutlivesARestartAndQuittingCountsAsPuttingThePageAway) {
@@ -255,7 +255,7 @@ TEST_F(News, TheBoundaryOutlivesARestartAndQuittingCountsAsPuttingThePageAway) {
     Pass();
     EXPECT_EQ(frame->trayTooltip, wxT("1 new of 5 matching articles"));
     EXPECT_EQ(Rows().at(4), wxT("New since Tue 10:00"));
-    EXPECT_EQ(Rows().at(5), wxT("NEW (a) Quantum n3 [more] [email]"));
+    EXPECT_EQ(Rows().at(5), wxT("\u25B8 NEW (a) Quantum n3 [more] [email]"));
 }
 
 TEST_F(News, AMissingDamagedOrStaleFileMeansEverythingIsOldWithoutAWord) {
@@ -298,10 +298,10 @@ TEST_F(News, UndoAndRecallBringNoArticleBackAsNew) {
     frame->DisableArticle("https://n/1");
     frame->Recall();
     EXPECT_EQ(Rows(), (std::vector<wxString>{
-                          "(old) Quantum old one [more] [email]",
-                          "(old) Quantum old two [more] [email]",
+                          L"\u25B8 (old) Quantum old one [more] [email]",
+                          L"\u25B8 (old) Quantum old two [more] [email]",
                           "New since Tue 08:12",
-                          "NEW (a) Quantum n1 [more] [email]",
+                          L"\u25B8 NEW (a) Quantum n1 [more] [email]",
                       }));
     EXPECT_EQ(frame->trayTooltip, wxT("1 new of 3 matching articles"));
     EXPECT_EQ(told.size(), 1u) << "the start-up pass told of n1, undo and recall of nothing";
