@@ -25,7 +25,7 @@ FeedDocument ReadFeedItems(std::string_view body, std::string_view httpCharset,
             PrepareBodyForParser(body, httpCharset).result == BodyEncoding::Unknown;
         return read;
     }
-    read.found = ExtractItems(document.GetRoot(), ToWx(feedName), options);
+    read.found = ExtractItems(document.GetRoot(), feedName, options);
     return read;
 }
 

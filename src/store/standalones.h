@@ -63,5 +63,7 @@ wxString ToWx(std::string_view utf8);
 // The same into out, reusing the memory it already holds.
 void ToWx(std::string_view utf8, wxString& out);
 std::string ToUtf8(const wxString& text);
+// The same appended to out.
+void AppendAsUtf8(std::string& out, const wxString& text);
 // Appends the UTF-8 form of the code point cp (at most 0x10FFFF, no surrogate).
 void AppendUtf8(std::string& out, char32_t cp);
