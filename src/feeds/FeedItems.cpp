@@ -38,10 +38,7 @@ std::string NormaliseLinkKeepingLeadingBlanks(std::string link) {
 
 std::string NormaliseLink(std::string link) {
     link = NormaliseLinkKeepingLeadingBlanks(std::move(link));
-    size_t blanks = 0;
-    while (blanks < link.size() && IsTrimSpace(link[blanks])) ++blanks;
-    link.erase(0, blanks);
-    return link;
+    return std::string(Trim(link));
 }
 
 std::string ItemKey(std::string_view feedAddress, std::string_view identity) {

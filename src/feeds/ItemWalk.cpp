@@ -75,14 +75,6 @@ void TrimEndFrom(std::string& out, size_t from) {
     out.resize(from + TrimRight(std::string_view(out).substr(from)).size());
 }
 
-std::string Trimmed(std::string text) {
-    TrimEndFrom(text, 0);
-    size_t blanks = 0;
-    while (blanks < text.size() && IsTrimSpace(text[blanks])) ++blanks;
-    text.erase(0, blanks);
-    return text;
-}
-
 // Appends the text of element, its trailing white space removed.
 void AppendFieldText(std::string& out, const wxXmlNode* element, bool keepMarkup) {
     const size_t from = out.size();
@@ -126,7 +118,7 @@ std::string AuthorName(const std::string& author) {
     const size_t open = author.find('(');
     const size_t close = author.rfind(')');
     if (open != std::string::npos && close != std::string::npos && close > open + 1) {
-        std::string name = Trimmed(author.substr(open + 1, close - open - 1));
+        std::string name = std::string(Trim(std::string_view(author).substr(open + 1, close - open - 1)));
         if (!name.empty()) return name;
     }
     return author;
@@ -198,13 +190,13 @@ struct Walk {
             if (!text.empty()) link = Resolved(children.link, text);
         }
         const wxXmlNode* guid = children.guid;
-        if (guid) guidText = Trimmed(FieldText(guid));
+        if (guid) guidText = std::string(Trim(FieldText(guid)));
         if (link.empty() && !guidText.empty() &&
             (guid->GetAttribute(wxT("isPermaLink"), wxT("true")) == wxT("true") ||
              IsWebAddress(guidText)))
             link = Resolved(guid, guidText);
         if (link.empty() && children.enclosure) {
-            const std::string url = Trimmed(ToUtf8(children.enclosure->GetAttribute(wxT("url"))));
+            const std::string url(Trim(ToUtf8(children.enclosure->GetAttribute(wxT("url")))));
             if (!url.empty()) link = Resolved(children.enclosure, url);
         }
         std::string identity;
@@ -219,7 +211,7 @@ struct Walk {
     void AddAtomEntry(const wxXmlNode* entry) {
         AtomEntryFields fields = ReadAtomEntry(entry, options.documentAddress);
         std::string link = fields.link;
-        const std::string id = Trimmed(fields.id);
+        const std::string id(Trim(fields.id));
         if (link.empty() && IsWebAddress(id)) link = id;
         std::string identity;
         if (link.empty())

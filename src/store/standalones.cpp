@@ -78,6 +78,12 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
+std::string_view Trim(std::string_view s) {
+    s = TrimRight(s);
+    while (!s.empty() && IsTrimSpace(s.front())) s.remove_prefix(1);
+    return s;
+}
+
 bool SanitiseField(std::string& field) { return SanitiseInPlace(field.data(), field.size()); }
 
 bool SanitiseInPlace(char* bytes, size_t size) {

@@ -40,6 +40,8 @@ inline bool IsTrimSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 std::string_view TrimRight(std::string_view s);
+// Those characters removed at both ends.
+std::string_view Trim(std::string_view s);
 
 // Replaces "|", line feeds and carriage returns by a blank, the form in which
 // a field is written to a list file. Returns whether anything changed.
