@@ -8,6 +8,7 @@
 #include <wx/base64.h>
 #include <wx/xml/xml.h>
 
+#include "AddressText.h"
 #include "TextLines.h"
 #include "standalones.h"
 
@@ -164,18 +165,6 @@ std::string AuthorNames(const wxXmlNode* node) {
     return names;
 }
 
-bool HasScheme(const std::string& address) {
-    const size_t colon = address.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    for (size_t i = 0; i < colon; ++i) {
-        const char c = address[i];
-        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alpha && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string ResolveInDocument(const wxXmlNode* node, const std::string& documentAddress,
@@ -189,7 +178,7 @@ std::string ResolveInDocument(const wxXmlNode* node, const std::string& document
     std::string base = documentAddress;
     for (auto it = bases.rbegin(); it != bases.rend(); ++it) base = ResolveAddress(base, *it);
     std::string resolved = ResolveAddress(base, reference);
-    if (!IsValidUtf8(resolved)) resolved = ToUtf8(ToWx(resolved));
+    if (!IsValidUtf8(resolved)) resolved = RepairUtf8(resolved);
     return resolved;
 }
 

@@ -2,13 +2,13 @@
 // words of the feed list and the log.
 #include "LocalFile.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include <curl/curl.h>
 
 #include "FileRead.h"
+#include "standalones.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string ErrorText(int error) {
     // The GNU form returns the text, which need not be in buffer.
     const char* text = strerror_r(error, buffer, sizeof buffer);
     std::string lower = text ? text : "error " + std::to_string(error);
-    if (!lower.empty()) lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+    if (!lower.empty()) lower[0] = AsciiLower(lower[0]);
     return lower;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // Makes text valid UTF-8 and XML-safe inside a double-quoted attribute.
 void AppendAttribute(std::string& out, std::string_view text) {
-    const std::string valid = ToUtf8(ToWx(text));
+    const std::string valid = RepairUtf8(text);
     for (char c : valid) {
         switch (c) {
             case '&': out += "&amp;"; break;
@@ -31,13 +31,6 @@ void AppendAttribute(std::string& out, std::string_view text) {
                 if (static_cast<unsigned char>(c) >= 0x20) out += c;
         }
     }
-}
-
-bool NameIs(const XML_Char* name, const char* wanted) {
-    for (; *name && *wanted; ++name, ++wanted) {
-        if (AsciiLower(*name) != AsciiLower(*wanted)) return false;
-    }
-    return *name == 0 && *wanted == 0;
 }
 
 struct Reader {
@@ -81,9 +74,9 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
     const XML_Char* title = nullptr;
     const XML_Char* text = nullptr;
     for (int i = 0; atts[i]; i += 2) {
-        if (NameIs(atts[i], "xmlUrl")) url = atts[i + 1];
-        else if (NameIs(atts[i], "title")) title = atts[i + 1];
-        else if (NameIs(atts[i], "text")) text = atts[i + 1];
+        if (EqualsIgnoringAsciiCase(atts[i], "xmlUrl")) url = atts[i + 1];
+        else if (EqualsIgnoringAsciiCase(atts[i], "title")) title = atts[i + 1];
+        else if (EqualsIgnoringAsciiCase(atts[i], "text")) text = atts[i + 1];
     }
     if (!url) return;  // a folder, or a link that is no feed
     OpmlFeed feed;

@@ -184,9 +184,9 @@ inline bool CopyAsciiBlock(const wchar_t* wide, char* out) {
     return true;
 }
 
-// Writes the UTF-8 form of cp (at most 0x10FFFF, no surrogate) at p; gives
-// the end of what it wrote.
-inline char* EncodeUtf8(uint32_t cp, char* p) {
+}  // namespace
+
+char* PutUtf8(char* p, char32_t cp) {
     if (cp < 0x80) {
         *p++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -205,11 +205,30 @@ inline char* EncodeUtf8(uint32_t cp, char* p) {
     return p;
 }
 
-}  // namespace
-
 void AppendUtf8(std::string& out, char32_t cp) {
     char bytes[4];
-    out.append(bytes, EncodeUtf8(cp, bytes));
+    out.append(bytes, PutUtf8(bytes, cp));
+}
+
+std::string RepairUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            out += s[i++];
+            continue;
+        }
+        char32_t cp;
+        const size_t n = DecodeUtf8(s, i, cp);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out;
 }
 
 void AppendAsUtf8(std::string& out, const wxString& text) {
@@ -240,7 +259,7 @@ void AppendAsUtf8(std::string& out, const wxString& text) {
                     out.append(buf.data(), buf.length());
                     return;
                 }
-                p = EncodeUtf8(cp, p);
+                p = PutUtf8(p, cp);
             }
         }
         out.append(piece, static_cast<size_t>(p - piece));

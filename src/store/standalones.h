@@ -69,3 +69,9 @@ std::string ToUtf8(const wxString& text);
 void AppendAsUtf8(std::string& out, const wxString& text);
 // Appends the UTF-8 form of the code point cp (at most 0x10FFFF, no surrogate).
 void AppendUtf8(std::string& out, char32_t cp);
+// The same written at out, which has room for four bytes; gives the end of
+// what it wrote.
+char* PutUtf8(char* out, char32_t cp);
+// bytes as valid UTF-8: each byte that starts no valid sequence becomes
+// U+FFFD, as ToWx reads it.
+std::string RepairUtf8(std::string_view bytes);

@@ -1,6 +1,6 @@
 // ToWx: UTF-8 bytes to the toolkit's string, with every byte that is not
 // part of a valid sequence shown as U+FFFD and the rest decoded unchanged;
-// ToUtf8 back again.
+// ToUtf8 back again; RepairUtf8, the same marks kept in UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,12 @@ class ToWxCases : public testing::TestWithParam<ToWxCase> {};
 TEST_P(ToWxCases, DecodesValidSequencesAndMarksEachBadByte) {
     const ToWxCase& c = GetParam();
     EXPECT_EQ(ToWx(c.utf8).ToStdWstring(), c.expected);
+}
+
+// RepairUtf8 keeps the bytes in UTF-8 and marks the same bytes as ToWx.
+TEST_P(ToWxCases, RepairUtf8MarksTheSameBytes) {
+    const ToWxCase& c = GetParam();
+    EXPECT_EQ(RepairUtf8(c.utf8), ToUtf8(wxString(c.expected)));
 }
 
 using namespace std::string_literals;

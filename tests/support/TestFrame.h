@@ -88,4 +88,7 @@ public:
     using QuillaneFrame::ShowTrayState;
     using QuillaneFrame::Status;
     using QuillaneFrame::TrayRequested;
+
+    // The backend that shows the tray icon now, or none.
+    TrayIcon* TrayBackend() const { return static_cast<TrayHosts*>(trayIcon.get())->shown; }
 };
