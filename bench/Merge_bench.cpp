@@ -59,7 +59,7 @@ void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit,
             timer.Baseline([&] {
                 Parse(body, doc);
                 if (walkInBaseline) {
-                    FeedItems found = ExtractItems(doc.GetRoot(), wxT("Bench"), ItemWalkOptions());
+                    FeedItems found = ExtractItems(doc.GetRoot(), "Bench", ItemWalkOptions());
                     benchmark::DoNotOptimize(found.items.data());
                 }
             });
@@ -71,7 +71,7 @@ void TimeMerges(benchmark::State& state, int known, int fresh, bool atLimit,
             wxXmlDocument doc;
             timer.Operation([&] {
                 Parse(body, doc);
-                FeedItems found = ExtractItems(doc.GetRoot(), wxT("Bench"), ItemWalkOptions());
+                FeedItems found = ExtractItems(doc.GetRoot(), "Bench", ItemWalkOptions());
                 added = MergeFeedItems(found.items, archive, archiveLimit);
             });
         }

@@ -5,7 +5,13 @@
 // built (start-up trims before any lookup, a refilter after an update; with
 // the index, the plain vector's side drops a hash index of the same links
 // too), and against the same trim on a tenth of the archive, which a linear
-// trim costs a tenth of.
+// trim costs a tenth of. Both sides of that pair start cold: otherwise the
+// small trims copy survivors they have just written, still in the cache,
+// into memory the heap kept of the list before them, and only the large one
+// reads from memory and touches new pages (about 2,900 page faults, most of
+// its time on this machine).
+#include <malloc.h>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,10 +32,26 @@ ArticleList FirstRecords(const ArticleList& from, int count) {
     return list;
 }
 
+// Twice the last-level cache of the machines measured: reading it leaves
+// none of a list in the cache.
+constexpr size_t kCacheEvictBytes = size_t{64} << 20;
+
+// A trim that starts cold: the heap gives its free memory back to the
+// system, so the survivors are copied into pages touched for the first
+// time, and the caches hold other bytes, as for a trim long after the list
+// was last read.
+void StartCold() {
+    static std::vector<char> other(kCacheEvictBytes, 1);
+    malloc_trim(0);
+    for (size_t i = 0; i < other.size(); i += 64) ++other[i];
+    benchmark::DoNotOptimize(other.data());
+}
+
 void TimeTrim(bench::PairTimer& timer, const ArticleList& from, int count, bool asBaseline,
-              bool indexed = false) {
+              bool indexed = false, bool cold = false) {
     ArticleList list = count == from.GetCount() ? from : FirstRecords(from, count);
     if (indexed) list.Find("");  // any lookup builds the index
+    if (cold) StartCold();
     const int keep = count / 100;
     auto trim = [&] { list.TrimOldArticles(keep); };
     if (asBaseline) timer.Baseline(trim);
@@ -97,10 +119,10 @@ void TrimScale(benchmark::State& state) {
         // is as steady as the large one's.
         const bool baselineFirst = timer.BaselineFirst();
         auto baseline = [&] {
-            for (int i = 0; i < 3; ++i) TimeTrim(timer, archive, tenth, true);
+            for (int i = 0; i < 3; ++i) TimeTrim(timer, archive, tenth, true, false, true);
         };
         if (baselineFirst) baseline();
-        TimeTrim(timer, archive, archive.GetCount(), false);
+        TimeTrim(timer, archive, archive.GetCount(), false, false, true);
         if (!baselineFirst) baseline();
     }
     timer.Report(1.1, 10.0);

@@ -67,13 +67,12 @@ public:
     void Remove() override;
     bool Visible() const override { return shown != nullptr; }
     wxString Describe() const override;
-    // The backend that shows the icon now, or none.
-    TrayIcon* Backend() const { return shown; }
 
     struct Watches;
 
 private:
     friend struct Watches;
+    friend class TestFrame;  // the window tests reach the backend that shows the icon
     // Takes the host the watches report, at once when there is one; the
     // loss of every host only after the grace time.
     void HostsChanged();

@@ -8,6 +8,8 @@
 #include <wx/base64.h>
 #include <wx/xml/xml.h>
 
+#include "AddressText.h"
+#include "TextLines.h"
 #include "standalones.h"
 
 namespace {
@@ -53,19 +55,26 @@ const wxXmlNode* FirstAtomChild(const wxXmlNode* node, const wxChar* localName) 
     return nullptr;
 }
 
-void AppendEscaped(wxString& out, const wxString& text, bool attribute) {
-    for (wxUniChar c : text) {
-        if (c == '&') out += wxT("&amp;");
-        else if (c == '<') out += wxT("&lt;");
-        else if (c == '>') out += wxT("&gt;");
-        else if (attribute && c == '"') out += wxT("&quot;");
+void AppendEscaped(std::string& out, const wxString& text, bool attribute) {
+    const size_t from = out.size();
+    AppendAsUtf8(out, text);
+    // The characters to escape are ASCII, bytes of their own in UTF-8.
+    const size_t at = out.find_first_of(attribute ? "&<>\"" : "&<>", from);
+    if (at == std::string::npos) return;
+    const std::string rest = out.substr(at);
+    out.resize(at);
+    for (char c : rest) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (attribute && c == '"') out += "&quot;";
         else out += c;
     }
 }
 
 // XHTML content written back as markup, the form in which HTML reaches the
 // archive from an RSS feed.
-void AppendMarkup(wxString& out, const wxXmlNode* node) {
+void AppendMarkup(std::string& out, const wxXmlNode* node) {
     for (; node; node = node->GetNext()) {
         switch (node->GetType()) {
             case wxXML_TEXT_NODE:
@@ -73,24 +82,27 @@ void AppendMarkup(wxString& out, const wxXmlNode* node) {
                 AppendEscaped(out, node->GetContent(), false);
                 break;
             case wxXML_ELEMENT_NODE: {
-                const wxString name = NamespaceOf(node) == kXhtmlNamespace
-                                          ? LocalNameOf(node->GetName())
-                                          : node->GetName();
-                out += wxT("<") + name;
+                const std::string name = ToUtf8(NamespaceOf(node) == kXhtmlNamespace
+                                                    ? LocalNameOf(node->GetName())
+                                                    : node->GetName());
+                out += '<';
+                out += name;
                 for (const wxXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext()) {
                     const wxString& key = a->GetName();
                     if (key == wxT("xmlns") || key.StartsWith(wxT("xmlns:"))) continue;
-                    out += wxT(" ") + key + wxT("=\"");
+                    out += ' ';
+                    AppendAsUtf8(out, key);
+                    out += "=\"";
                     AppendEscaped(out, a->GetValue(), true);
-                    out += wxT("\"");
+                    out += '"';
                 }
                 if (!node->GetChildren()) {
-                    out += wxT("/>");
+                    out += "/>";
                     break;
                 }
-                out += wxT(">");
+                out += '>';
                 AppendMarkup(out, node->GetChildren());
-                out += wxT("</") + name + wxT(">");
+                out += "</" + name + ">";
                 break;
             }
             default:
@@ -100,8 +112,8 @@ void AppendMarkup(wxString& out, const wxXmlNode* node) {
 }
 
 // The text of an Atom text construct (title, summary, content).
-wxString TextOf(const wxXmlNode* element) {
-    wxString text;
+std::string TextOf(const wxXmlNode* element) {
+    std::string text;
     const wxString type = element->GetAttribute(wxT("type"), wxT("text"));
     const wxString mode = element->GetAttribute(wxT("mode"), wxString());
     if (mode == wxT("base64")) {
@@ -110,8 +122,10 @@ wxString TextOf(const wxXmlNode* element) {
             if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
                 encoded += c->GetContent();
         const wxMemoryBuffer bytes = wxBase64Decode(encoded, wxBase64DecodeMode_SkipWS);
+        // The toolkit's rules: bytes that are not UTF-8 give no text.
         if (bytes.GetDataLen() > 0)
-            text = wxString::FromUTF8(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen());
+            text = ToUtf8(wxString::FromUTF8(static_cast<const char*>(bytes.GetData()),
+                                             bytes.GetDataLen()));
     } else if (type == wxT("xhtml") || type == wxT("application/xhtml+xml") || mode == wxT("xml")) {
         // The content is wrapped in one XHTML div, which is not part of it.
         const wxXmlNode* inner = element->GetChildren();
@@ -131,35 +145,24 @@ wxString TextOf(const wxXmlNode* element) {
         if (markup) AppendMarkup(text, element->GetChildren());
         for (const wxXmlNode* c = element->GetChildren(); c && !markup; c = c->GetNext())
             if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
-                text += c->GetContent();
+                AppendAsUtf8(text, c->GetContent());
     }
-    return text.Trim(true);
+    text.resize(TrimRight(text).size());
+    return text;
 }
 
-wxString AuthorNames(const wxXmlNode* node) {
-    wxString names;
+std::string AuthorNames(const wxXmlNode* node) {
+    std::string names;
     for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext()) {
         if (!IsAtomElement(c, wxT("author"))) continue;
         const wxXmlNode* name = FirstAtomChild(c, wxT("name"));
         if (!name) continue;
-        const wxString text = TextOf(name);
+        const std::string text = TextOf(name);
         if (text.empty()) continue;
-        if (!names.empty()) names += wxT(", ");
+        if (!names.empty()) names += ", ";
         names += text;
     }
     return names;
-}
-
-bool HasScheme(const std::string& address) {
-    const size_t colon = address.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    for (size_t i = 0; i < colon; ++i) {
-        const char c = address[i];
-        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alpha && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -174,13 +177,13 @@ std::string ResolveInDocument(const wxXmlNode* node, const std::string& document
     }
     std::string base = documentAddress;
     for (auto it = bases.rbegin(); it != bases.rend(); ++it) base = ResolveAddress(base, *it);
-    return ResolveAddress(base, reference);
+    std::string resolved = ResolveAddress(base, reference);
+    if (!IsValidUtf8(resolved)) resolved = RepairUtf8(resolved);
+    return resolved;
 }
 
-wxString ChildrenAsMarkup(const wxXmlNode* element) {
-    wxString out;
+void AppendChildrenAsMarkup(std::string& out, const wxXmlNode* element) {
     AppendMarkup(out, element->GetChildren());
-    return out;
 }
 
 bool IsAtomEntry(const wxXmlNode* node) {
@@ -236,14 +239,15 @@ AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documen
         }
     }
     if (!chosen) chosen = first;
-    if (chosen)
+    if (chosen) {
         fields.link =
-            ToWx(ResolveInDocument(chosen, documentAddress, ToUtf8(chosen->GetAttribute(wxT("href")))))
-                .Trim(true);
-    fields.title = title ? TextOf(title) : wxString(wxT("(no title)"));
+            ResolveInDocument(chosen, documentAddress, ToUtf8(chosen->GetAttribute(wxT("href"))));
+        fields.link.resize(TrimRight(fields.link).size());
+    }
+    fields.title = title ? TextOf(title) : "(no title)";
     if (summary) fields.description = TextOf(summary);
     else if (content) fields.description = TextOf(content);
-    else fields.description = wxT("(no description)");
+    else fields.description = "(no description)";
 
     fields.creator = AuthorNames(entry);
     if (fields.creator.empty()) {
@@ -254,6 +258,6 @@ AtomEntryFields ReadAtomEntry(const wxXmlNode* entry, const std::string& documen
             break;
         }
     }
-    if (fields.creator.empty()) fields.creator = wxT("(no dc:creator)");
+    if (fields.creator.empty()) fields.creator = "(no dc:creator)";
     return fields;
 }

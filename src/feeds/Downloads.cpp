@@ -26,7 +26,6 @@ using Clock = std::chrono::steady_clock;
 // send the program to one.
 const char kProtocols[] = "http,https,ftp";
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct Sink {
@@ -94,12 +93,8 @@ std::string HeaderValue(CURL* easy, const char* name) {
 std::string DefaultUserAgent() { return "Quillane/" QUILLANE_VERSION; }
 
 bool IsSillyAddress(std::string_view address) {
+    if (!HasScheme(address)) return true;
     const size_t colon = address.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !IsAlpha(address[0])) return true;
-    for (size_t i = 0; i < colon; ++i) {
-        const char c = address[i];
-        if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return true;
-    }
     const std::string scheme = SchemeOf(address);
     const std::string_view rest = address.substr(colon + 1);
     if (scheme == "file") return rest.empty();

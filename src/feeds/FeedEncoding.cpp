@@ -148,28 +148,6 @@ BodyEncoding ConvertToUtf8(std::string_view body, const std::string& from, std::
     return BodyEncoding::Converted;
 }
 
-// UTF-8 with every byte that starts no valid sequence made U+FFFD.
-std::string RepairUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 16);
-    for (size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            out += s[i++];
-            continue;
-        }
-        char32_t cp;
-        const size_t n = DecodeUtf8(s, i, cp);
-        if (n == 0) {
-            out += kReplacement;
-            ++i;
-        } else {
-            out.append(s, i, n);
-            i += n;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string DeclaredEncoding(std::string_view body) {

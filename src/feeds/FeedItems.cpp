@@ -25,7 +25,7 @@ FeedDocument ReadFeedItems(std::string_view body, std::string_view httpCharset,
             PrepareBodyForParser(body, httpCharset).result == BodyEncoding::Unknown;
         return read;
     }
-    read.found = ExtractItems(document.GetRoot(), ToWx(feedName), options);
+    read.found = ExtractItems(document.GetRoot(), feedName, options);
     return read;
 }
 
@@ -38,10 +38,7 @@ std::string NormaliseLinkKeepingLeadingBlanks(std::string link) {
 
 std::string NormaliseLink(std::string link) {
     link = NormaliseLinkKeepingLeadingBlanks(std::move(link));
-    size_t blanks = 0;
-    while (blanks < link.size() && IsTrimSpace(link[blanks])) ++blanks;
-    link.erase(0, blanks);
-    return link;
+    return std::string(Trim(link));
 }
 
 std::string ItemKey(std::string_view feedAddress, std::string_view identity) {

@@ -12,6 +12,7 @@
 #include <expat.h>
 #include <wx/xml/xml.h>
 
+#include "ExpatBody.h"
 #include "FeedEncoding.h"
 #include "HtmlEntities.h"
 #include "standalones.h"
@@ -376,8 +377,7 @@ bool ParseOnce(std::string_view body, bool utf8, wxXmlDocument& doc, wxString* e
     limit = false;
     Builder b;
     b.textBudget = body.size() + kExpansionAllowance;
-    // For a converted body the declaration still names the old encoding.
-    b.parser = XML_ParserCreate(utf8 ? "UTF-8" : nullptr);
+    b.parser = CreateDocumentParser(utf8);
     if (!b.parser) {
         if (error) *error = wxT("out of memory");
         return false;
@@ -388,25 +388,7 @@ bool ParseOnce(std::string_view body, bool utf8, wxXmlDocument& doc, wxString* e
     XML_SetCdataSectionHandler(b.parser, StartCdata, EndCdata);
     XML_SetCommentHandler(b.parser, Comment);
     XML_SetProcessingInstructionHandler(b.parser, ProcessingInstruction);
-    // No external entity handler is set, so external entities are never read.
-    XML_SetParamEntityParsing(b.parser, XML_PARAM_ENTITY_PARSING_NEVER);
-
-    // Fed in 64 KiB slices: expat's buffer then stays in the cache (one call
-    // for a 20 MB document takes twice as long), and XML_Parse takes an int length.
-    constexpr size_t kSlice = 64u << 10;
-    bool ok = true;
-    size_t at = 0;
-    do {
-        const size_t n = std::min(kSlice, body.size() - at);
-        const bool last = at + n == body.size();
-        if (XML_Parse(b.parser, body.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            ok = false;
-            break;
-        }
-        at += n;
-    } while (at < body.size());
-
+    const bool ok = ParseInSlices(b.parser, body);
     if (!ok || !b.failure.empty() || !b.root) {
         limit = !b.failure.empty() ||
                 XML_GetErrorCode(b.parser) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
@@ -414,10 +396,7 @@ bool ParseOnce(std::string_view body, bool utf8, wxXmlDocument& doc, wxString* e
             if (!b.failure.empty())
                 *error = b.failure;
             else
-                *error = wxString::Format(wxT("%s at line %lu"),
-                                          FromUtf8(XML_ErrorString(XML_GetErrorCode(b.parser))),
-                                          static_cast<unsigned long>(
-                                              XML_GetCurrentLineNumber(b.parser)));
+                *error = ToWx(ExpatReason(b.parser));
         }
         XML_ParserFree(b.parser);
         return false;

@@ -235,6 +235,6 @@ FeedStates FeedStates::Load(const std::string& path) {
 
 FileResult FeedStates::Save(const std::string& path) {
     const FileResult saved = WriteFileAtomically(path, Serialise());
-    if (saved) changed = false;
+    if (saved) MarkSaved();
     return saved;
 }

@@ -81,8 +81,9 @@ public:
     // Forgets every address not in addresses (feeds removed from the list).
     void KeepOnly(const std::vector<std::string>& addresses);
 
-    // Whether anything changed since the last Parse or MarkSaved.
+    // Whether anything changed since the last Parse or save.
     bool Changed() const { return changed; }
+    // What a save that worked does: nothing has changed since.
     void MarkSaved() { changed = false; }
     size_t size() const { return records.size(); }
 

@@ -1,6 +1,9 @@
 // The item walk over a document tree: which elements are items, and how each
-// field of an item is read.
+// field of an item is read. Fields are read straight into UTF-8: the tree
+// holds wide strings, and each copy on the way cost as much as the reading.
 #include "ItemWalk.h"
+
+#include <cwchar>
 
 #include <wx/xml/xml.h>
 
@@ -9,11 +12,47 @@
 
 namespace {
 
-const wxXmlNode* FirstChild(const wxXmlNode* node, const wxString& name) {
-    for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext())
-        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == name) return child;
-    return nullptr;
+// Whether name is literal: the length first, since most names differ in it.
+template <size_t N>
+bool NameIs(const wxString& name, const wchar_t (&literal)[N]) {
+    return name.length() == N - 1 && std::wmemcmp(name.wc_str(), literal, N - 1) == 0;
 }
+
+// The children of an RSS item that the walk reads, found in one look. A
+// title, description or creator is the first child of that name of any
+// kind, as ItemChildText reads it; the others must be elements.
+struct RssChildren {
+    const wxXmlNode* title = nullptr;
+    const wxXmlNode* description = nullptr;
+    const wxXmlNode* creator = nullptr;
+    const wxXmlNode* creatorElement = nullptr;
+    const wxXmlNode* author = nullptr;
+    const wxXmlNode* link = nullptr;
+    const wxXmlNode* guid = nullptr;
+    const wxXmlNode* enclosure = nullptr;
+
+    explicit RssChildren(const wxXmlNode* item) {
+        for (const wxXmlNode* c = item->GetChildren(); c; c = c->GetNext()) {
+            const wxString& name = c->GetName();
+            const bool element = c->GetType() == wxXML_ELEMENT_NODE;
+            if (NameIs(name, L"title")) Take(title, c);
+            else if (NameIs(name, L"description")) Take(description, c);
+            else if (NameIs(name, L"dc:creator")) {
+                Take(creator, c);
+                if (element) Take(creatorElement, c);
+            } else if (!element) continue;
+            else if (NameIs(name, L"link")) Take(link, c);
+            else if (NameIs(name, L"guid")) Take(guid, c);
+            else if (NameIs(name, L"author")) Take(author, c);
+            else if (NameIs(name, L"enclosure")) Take(enclosure, c);
+        }
+    }
+
+private:
+    static void Take(const wxXmlNode*& slot, const wxXmlNode* node) {
+        if (!slot) slot = node;
+    }
+};
 
 bool HasElementChild(const wxXmlNode* node) {
     for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext())
@@ -22,130 +61,181 @@ bool HasElementChild(const wxXmlNode* node) {
 }
 
 // Every piece of text below node, in document order, without the markup.
-void AppendText(wxString& out, const wxXmlNode* node) {
+void AppendText(std::string& out, const wxXmlNode* node) {
     for (const wxXmlNode* c = node->GetChildren(); c; c = c->GetNext()) {
         if (c->GetType() == wxXML_TEXT_NODE || c->GetType() == wxXML_CDATA_SECTION_NODE)
-            out += c->GetContent();
+            AppendAsUtf8(out, c->GetContent());
         else if (c->GetType() == wxXML_ELEMENT_NODE)
             AppendText(out, c);
     }
 }
 
-wxString FieldText(const wxXmlNode* element, bool keepMarkup) {
-    // HTML written into the field unescaped: the markup is the content.
-    if (keepMarkup && HasElementChild(element)) return ChildrenAsMarkup(element).Trim(true);
-    wxString text;
-    AppendText(text, element);
-    return text.Trim(true);
+// Removes the white space at the end of out, but nothing before from.
+void TrimEndFrom(std::string& out, size_t from) {
+    out.resize(from + TrimRight(std::string_view(out).substr(from)).size());
 }
 
-bool IsWebAddress(const wxString& text) {
-    wxString lower = text;
-    lower.MakeLower();
-    return lower.StartsWith(wxT("http://")) || lower.StartsWith(wxT("https://"));
+// Appends the text of element, its trailing white space removed.
+void AppendFieldText(std::string& out, const wxXmlNode* element, bool keepMarkup) {
+    const size_t from = out.size();
+    // HTML written into the field unescaped: the markup is the content.
+    if (keepMarkup && HasElementChild(element)) AppendChildrenAsMarkup(out, element);
+    else AppendText(out, element);
+    TrimEndFrom(out, from);
+}
+
+std::string FieldText(const wxXmlNode* element) {
+    std::string text;
+    AppendFieldText(text, element, false);
+    return text;
+}
+
+// Appends the text of child, which the item names childName, or what says
+// that the item has none.
+void AppendChildText(std::string& out, const wxXmlNode* child, const wchar_t* childName,
+                     bool keepMarkup = false) {
+    if (!child) {
+        out += "(no ";
+        AppendAsUtf8(out, childName);
+        out += ')';
+        return;
+    }
+    AppendFieldText(out, child, keepMarkup);
+}
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsWebAddress(std::string_view text) {
+    return StartsWithIgnoringAsciiCase(text, "http://") ||
+           StartsWithIgnoringAsciiCase(text, "https://");
 }
 
 // RSS 2.0's author is an e-mail address with the name in brackets after it.
-wxString AuthorName(const wxString& author) {
+std::string AuthorName(const std::string& author) {
     const size_t open = author.find('(');
     const size_t close = author.rfind(')');
-    if (open != wxString::npos && close != wxString::npos && close > open + 1) {
-        wxString name = author.substr(open + 1, close - open - 1);
-        name.Trim(true).Trim(false);
+    if (open != std::string::npos && close != std::string::npos && close > open + 1) {
+        std::string name = std::string(Trim(std::string_view(author).substr(open + 1, close - open - 1)));
         if (!name.empty()) return name;
     }
     return author;
 }
 
+std::string TextIdentity(std::string_view title, std::string_view description) {
+    std::string identity = "text\n";
+    identity.append(title).append("\n").append(description);
+    return identity;
+}
+
 struct Walk {
-    const wxString& feedName;
+    const std::string& feedName;
     const ItemWalkOptions& options;
     FeedItems& found;
 
-    void Trace(const wxString& text) { found.trace.push_back(ToUtf8(text)); }
+    void Trace(std::string text) { found.trace.push_back(std::move(text)); }
 
-    // link: the item's address, resolved; empty when it has none, and then
-    // identity names it for its key.
-    void Add(const wxXmlNode* node, const wxString& link, const wxString& identity,
-             const wxString& title, const wxString& description, const wxString& creator) {
+    // The title field of an item as the archive holds it, before the
+    // title's text.
+    std::string TitleTag() const { return "(" + feedName + ") "; }
+
+    // tagged: the title with its tag, which is tagLength bytes; link: the
+    // item's address, resolved; empty when it has none, and then identity
+    // names it for its key.
+    void Add(const wxXmlNode* node, const std::string& link, const std::string& identity,
+             std::string tagged, size_t tagLength, std::string description,
+             std::string creator) {
         if (options.trace)
-            Trace(wxT("node '") + node->GetName() + wxT("':\n") + wxT("title = ") + title +
-                  wxT("\n") + wxT("description = ") + description + wxT("\n") + wxT("link = ") +
-                  link + wxT("\n") + wxT("creator = ") + creator + wxT("\n"));
+            Trace(ToUtf8(wxT("node '") + node->GetName() + wxT("':\n")) + "title = " +
+                  tagged.substr(tagLength) + "\ndescription = " + description + "\nlink = " +
+                  link + "\ncreator = " + creator + "\n");
         std::string stored;
         std::string earlier;
         if (link.empty()) {
-            stored = ItemKey(options.feedAddress, ToUtf8(identity));
+            stored = ItemKey(options.feedAddress, identity);
         } else {
-            const std::string raw = ToUtf8(link);
-            stored = NormaliseLink(raw);
-            earlier = NormaliseLinkKeepingLeadingBlanks(raw);
+            stored = NormaliseLink(link);
+            earlier = NormaliseLinkKeepingLeadingBlanks(link);
             if (earlier == stored) earlier.clear();
         }
-        found.items.push_back({std::move(stored), ToUtf8(wxT("(") + feedName + wxT(") ") + title),
-                               ToUtf8(description), ToUtf8(creator), std::move(earlier)});
+        found.items.push_back({std::move(stored), std::move(tagged), std::move(description),
+                               std::move(creator), std::move(earlier)});
     }
 
-    wxString Resolved(const wxXmlNode* at, const wxString& reference) {
-        return ToWx(ResolveInDocument(at, options.documentAddress, ToUtf8(reference)));
+    std::string Resolved(const wxXmlNode* at, const std::string& reference) const {
+        return ResolveInDocument(at, options.documentAddress, reference);
     }
 
     void AddRssItem(const wxXmlNode* item) {
-        const wxString title = ItemChildText(item, wxT("title"));
-        const wxString description = ItemChildText(item, wxT("description"));
-        wxString creator = ItemChildText(item, wxT("dc:creator"));
-        if (!FirstChild(item, wxT("dc:creator")))
-            if (const wxXmlNode* author = FirstChild(item, wxT("author"))) {
-                const wxString name = AuthorName(FieldText(author, false));
-                if (!name.empty()) creator = name;
-            }
-
-        wxString link;
-        wxString guidText;
-        if (const wxXmlNode* l = FirstChild(item, wxT("link"))) {
-            const wxString text = FieldText(l, false);
-            if (!text.Strip(wxString::both).empty()) link = Resolved(l, text);
+        const RssChildren children(item);
+        std::string tagged = TitleTag();
+        const size_t tagLength = tagged.size();
+        AppendChildText(tagged, children.title, L"title");
+        std::string description;
+        AppendChildText(description, children.description, L"description", true);
+        std::string creator;
+        AppendChildText(creator, children.creator, L"dc:creator");
+        if (!children.creatorElement && children.author) {
+            std::string name = AuthorName(FieldText(children.author));
+            if (!name.empty()) creator = std::move(name);
         }
-        const wxXmlNode* guid = FirstChild(item, wxT("guid"));
-        if (guid) guidText = FieldText(guid, false).Strip(wxString::both);
+
+        std::string link;
+        std::string guidText;
+        if (children.link) {
+            // Resolved with its leading blanks, as earlier versions stored it.
+            const std::string text = FieldText(children.link);
+            if (!text.empty()) link = Resolved(children.link, text);
+        }
+        const wxXmlNode* guid = children.guid;
+        if (guid) guidText = std::string(Trim(FieldText(guid)));
         if (link.empty() && !guidText.empty() &&
             (guid->GetAttribute(wxT("isPermaLink"), wxT("true")) == wxT("true") ||
              IsWebAddress(guidText)))
             link = Resolved(guid, guidText);
+        if (link.empty() && children.enclosure) {
+            const std::string url(Trim(ToUtf8(children.enclosure->GetAttribute(wxT("url")))));
+            if (!url.empty()) link = Resolved(children.enclosure, url);
+        }
+        std::string identity;
         if (link.empty())
-            if (const wxXmlNode* enclosure = FirstChild(item, wxT("enclosure"))) {
-                const wxString url = enclosure->GetAttribute(wxT("url")).Strip(wxString::both);
-                if (!url.empty()) link = Resolved(enclosure, url);
-            }
-        const wxString identity =
-            !guidText.empty() ? wxT("guid\n") + guidText
-                              : wxT("text\n") + title + wxT("\n") + description;
-        Add(item, link, identity, title, description, creator);
+            identity = !guidText.empty()
+                           ? "guid\n" + guidText
+                           : TextIdentity(std::string_view(tagged).substr(tagLength), description);
+        Add(item, link, identity, std::move(tagged), tagLength, std::move(description),
+            std::move(creator));
     }
 
     void AddAtomEntry(const wxXmlNode* entry) {
-        const AtomEntryFields fields = ReadAtomEntry(entry, options.documentAddress);
-        wxString link = fields.link;
-        const wxString id = fields.id.Strip(wxString::both);
+        AtomEntryFields fields = ReadAtomEntry(entry, options.documentAddress);
+        std::string link = fields.link;
+        const std::string id(Trim(fields.id));
         if (link.empty() && IsWebAddress(id)) link = id;
-        const wxString identity = !id.empty() ? wxT("guid\n") + id
-                                              : wxT("text\n") + fields.title + wxT("\n") +
-                                                    fields.description;
-        Add(entry, link, identity, fields.title, fields.description, fields.creator);
+        std::string identity;
+        if (link.empty())
+            identity = !id.empty() ? "guid\n" + id : TextIdentity(fields.title, fields.description);
+        std::string tagged = TitleTag();
+        const size_t tagLength = tagged.size();
+        tagged += fields.title;
+        Add(entry, link, identity, std::move(tagged), tagLength, std::move(fields.description),
+            std::move(fields.creator));
     }
 
     void Run(const wxXmlNode* node) {
         if (!node) return;
-        if (options.trace) Trace(wxT("Recursively looping over all the nodes, looking for <item>'s..."));
+        if (options.trace) Trace("Recursively looping over all the nodes, looking for <item>'s...");
         for (const wxXmlNode* current = node; current; current = current->GetNext()) {
-            if (current->GetName() == wxT("item")) {
-                if (options.trace) Trace(wxT("Found an <item> in '") + feedName + wxT("'."));
+            if (NameIs(current->GetName(), L"item")) {
+                if (options.trace) Trace("Found an <item> in '" + feedName + "'.");
                 AddRssItem(current);
             } else if (IsAtomEntry(current)) {
-                if (options.trace) Trace(wxT("Found an <entry> in '") + feedName + wxT("'."));
+                if (options.trace) Trace("Found an <entry> in '" + feedName + "'.");
                 AddAtomEntry(current);
             } else {
-                if (options.trace) Trace(wxT("Looking into node '") + current->GetName() + wxT("'..."));
+                if (options.trace)
+                    Trace(ToUtf8(wxT("Looking into node '") + current->GetName() + wxT("'...")));
                 Run(current->GetChildren());
             }
         }
@@ -154,13 +244,15 @@ struct Walk {
 
 }  // namespace
 
-wxString ItemChildText(const wxXmlNode* node, const wxString& childName) {
-    for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext())
-        if (child->GetName() == childName) return FieldText(child, childName == wxT("description"));
-    return wxT("(no ") + childName + wxT(")");
+std::string ItemChildText(const wxXmlNode* node, const wxString& childName) {
+    const wxXmlNode* child = node->GetChildren();
+    while (child && child->GetName() != childName) child = child->GetNext();
+    std::string text;
+    AppendChildText(text, child, childName.wc_str(), childName == wxT("description"));
+    return text;
 }
 
-FeedItems ExtractItems(const wxXmlNode* node, const wxString& feedName,
+FeedItems ExtractItems(const wxXmlNode* node, const std::string& feedName,
                        const ItemWalkOptions& options) {
     FeedItems found;
     Walk{feedName, options, found}.Run(node);

@@ -15,7 +15,8 @@ bool PathOfFileAddress(const std::string& address, std::string& path);
 // TooLarge past options.maxBytes, TooSlow past options.totalSeconds, and
 // Unreadable with the reason in detail for a missing file, a folder, a
 // refused open or nothing read for options.stallSeconds (a FIFO nobody
-// writes). Never blocks on the file: a FIFO or a device is waited for with
-// poll, and the read ends at once when stopFd becomes readable.
+// writes). Never blocks on the file: the store's FileReader waits for a
+// FIFO or a device with poll, and the read ends at once when stopFd
+// becomes readable.
 void ReadLocalFile(const std::string& path, const DownloadOptions& options, int stopFd,
                    DownloadResult& result);

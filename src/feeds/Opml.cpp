@@ -1,13 +1,13 @@
 // OPML: written by hand (a handful of attributes), read with expat.
 #include "Opml.h"
 
-#include <algorithm>
 #include <set>
 
 #include <expat.h>
 
 #include "AddressText.h"
 #include "Downloads.h"
+#include "ExpatBody.h"
 #include "FeedEncoding.h"
 #include "FeedParse.h"
 #include "standalones.h"
@@ -16,7 +16,7 @@ namespace {
 
 // Makes text valid UTF-8 and XML-safe inside a double-quoted attribute.
 void AppendAttribute(std::string& out, std::string_view text) {
-    const std::string valid = ToUtf8(ToWx(text));
+    const std::string valid = RepairUtf8(text);
     for (char c : valid) {
         switch (c) {
             case '&': out += "&amp;"; break;
@@ -31,13 +31,6 @@ void AppendAttribute(std::string& out, std::string_view text) {
                 if (static_cast<unsigned char>(c) >= 0x20) out += c;
         }
     }
-}
-
-bool NameIs(const XML_Char* name, const char* wanted) {
-    for (; *name && *wanted; ++name, ++wanted) {
-        if (AsciiLower(*name) != AsciiLower(*wanted)) return false;
-    }
-    return *name == 0 && *wanted == 0;
 }
 
 struct Reader {
@@ -81,9 +74,9 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
     const XML_Char* title = nullptr;
     const XML_Char* text = nullptr;
     for (int i = 0; atts[i]; i += 2) {
-        if (NameIs(atts[i], "xmlUrl")) url = atts[i + 1];
-        else if (NameIs(atts[i], "title")) title = atts[i + 1];
-        else if (NameIs(atts[i], "text")) text = atts[i + 1];
+        if (EqualsIgnoringAsciiCase(atts[i], "xmlUrl")) url = atts[i + 1];
+        else if (EqualsIgnoringAsciiCase(atts[i], "title")) title = atts[i + 1];
+        else if (EqualsIgnoringAsciiCase(atts[i], "text")) text = atts[i + 1];
     }
     if (!url) return;  // a folder, or a link that is no feed
     OpmlFeed feed;
@@ -93,14 +86,6 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
 }
 
 void XMLCALL EndElement(void* data, const XML_Char*) { --static_cast<Reader*>(data)->depth; }
-
-std::string Trimmed(std::string text) {
-    size_t start = 0;
-    while (start < text.size() && IsTrimSpace(text[start])) ++start;
-    text.erase(0, start);
-    text.resize(TrimRight(text).size());
-    return text;
-}
 
 }  // namespace
 
@@ -137,33 +122,18 @@ OpmlRead ReadOpml(std::string_view bytes) {
 
     Reader r;
     r.textBudget = bytes.size() + kExpansionAllowance;
-    r.parser = XML_ParserCreate(converted ? "UTF-8" : nullptr);
+    r.parser = CreateDocumentParser(converted);
     if (!r.parser) {
         result.error = "out of memory";
         return result;
     }
     XML_SetUserData(r.parser, &r);
     XML_SetElementHandler(r.parser, StartElement, EndElement);
-    // No external entity handler: nothing outside the file is ever read.
-    XML_SetParamEntityParsing(r.parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    bool ok = true;
-    constexpr size_t kSlice = 1u << 24;
-    size_t at = 0;
-    do {
-        const size_t n = std::min(kSlice, bytes.size() - at);
-        const bool last = at + n == bytes.size();
-        if (XML_Parse(r.parser, bytes.data() + at, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            ok = false;
-            break;
-        }
-        at += n;
-    } while (at < bytes.size());
+    const bool ok = ParseInSlices(r.parser, bytes);
     if (!r.failure.empty()) {
         result.error = r.failure;
     } else if (!ok) {
-        result.error = std::string(XML_ErrorString(XML_GetErrorCode(r.parser))) + " at line " +
-                       std::to_string(XML_GetCurrentLineNumber(r.parser));
+        result.error = ExpatReason(r.parser);
     } else {
         result.ok = true;
         result.feeds = std::move(r.feeds);
@@ -179,7 +149,7 @@ OpmlImport AddOpmlFeeds(const std::vector<OpmlFeed>& found, ArticleList& feeds) 
     for (const OpmlFeed& feed : found) {
         // "|" and control characters percent-encoded before the list's own
         // sanitising could make them blanks.
-        std::string address = ListableAddress(Trimmed(feed.address));
+        std::string address = ListableAddress(std::string(Trim(feed.address)));
         SanitiseField(address);
         if (address.empty()) {
             ++counts.skipped;

@@ -49,26 +49,6 @@ char32_t FoldCodePoint(char32_t cp) {
     return cp < 0x10000 ? table[cp] : FoldWithLocale(cp);
 }
 
-char* PutUtf8(char* dst, char32_t cp) {
-    if (cp < 0x80) {
-        *dst++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *dst++ = static_cast<char>(0xC0 | (cp >> 6));
-        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *dst++ = static_cast<char>(0xE0 | (cp >> 12));
-        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
-        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return dst;
-}
-
-
 enum class Found { Yes, No, FoldFirst };
 
 bool FoldsInto(const FilterExpression::Term& term, char32_t cp) {

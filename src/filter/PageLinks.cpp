@@ -25,9 +25,7 @@ PageCommand ClassifyTarget(std::string_view target) {
 }
 
 std::string_view OpenedTarget(std::string_view target) {
-    target = TrimRight(target);
-    while (!target.empty() && IsTrimSpace(target.front())) target.remove_prefix(1);
-    return target;
+    return Trim(target);
 }
 
 bool IsPageCommand(std::string_view target) {

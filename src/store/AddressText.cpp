@@ -36,6 +36,18 @@ std::string AddressWithoutCredentials(std::string_view address) {
     return out;
 }
 
+bool HasScheme(std::string_view address) {
+    const size_t colon = address.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = address[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other)) return false;
+    }
+    return true;
+}
+
 std::string SchemeOf(std::string_view address) {
     std::string scheme;
     for (char c : address.substr(0, address.find(':'))) scheme += AsciiLower(c);

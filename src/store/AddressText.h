@@ -17,6 +17,10 @@ std::string ListableAddress(std::string_view address);
 // whole text when it has none).
 std::string SchemeOf(std::string_view address);
 
+// Whether the address starts with a scheme and ":": a letter, then letters,
+// digits, "+", "-" and ".". An address without one is relative.
+bool HasScheme(std::string_view address);
+
 // The address with any user name and password left out, for the log and
 // every other place a person may copy it from.
 std::string AddressWithoutCredentials(std::string_view address);

@@ -1,8 +1,11 @@
 // Free helpers: splitting, safe line reads, mail-link escaping, UTF-8 conversion.
 #include "standalones.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
 #include <wx/textbuf.h>
 
 wxArrayString SplitString(wxString text, wxString separators) {
@@ -72,6 +75,12 @@ void AppendEscapedURL(std::string& out, std::string_view text) {
 
 std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && IsTrimSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimRight(s);
+    while (!s.empty() && IsTrimSpace(s.front())) s.remove_prefix(1);
     return s;
 }
 
@@ -160,42 +169,111 @@ wxString ToWx(std::string_view utf8) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+namespace {
+
+constexpr size_t kAsciiBlock = 16;
+
+// Whether the kAsciiBlock characters at wide are all ASCII; stores them at
+// out as bytes when they are.
+inline bool CopyAsciiBlock(const wchar_t* wide, char* out) {
+    static_assert(sizeof(wchar_t) == 4, "the toolkit's wide strings hold UTF-32");
+    const auto* in = reinterpret_cast<const __m128i*>(wide);
+    const __m128i a = _mm_loadu_si128(in);
+    const __m128i b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2);
+    const __m128i d = _mm_loadu_si128(in + 3);
+    const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)),
+                                       _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+    return true;
+}
+
+}  // namespace
+
+char* PutUtf8(char* p, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *p++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return p;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    char bytes[4];
+    out.append(bytes, PutUtf8(bytes, cp));
+}
+
+std::string RepairUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            out += s[i++];
+            continue;
+        }
+        char32_t cp;
+        const size_t n = DecodeUtf8(s, i, cp);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+void AppendAsUtf8(std::string& out, const wxString& text) {
+    // Encoded a piece at a time into a buffer on the stack, ASCII sixteen
+    // characters at a time: the toolkit's converter measures, converts and
+    // copies, and a merge converts four fields of every item.
+    const wchar_t* wide = text.wc_str();
+    const size_t length = text.length();
+    const size_t at = out.size();
+    out.reserve(at + length);
+    constexpr size_t kPiece = 512;  // characters; four bytes at most each
+    char piece[4 * kPiece];
+    for (size_t i = 0; i < length;) {
+        const size_t end = std::min(i + kPiece, length);
+        char* p = piece;
+        while (i < end) {
+            if (i + kAsciiBlock <= end && CopyAsciiBlock(wide + i, p)) {
+                i += kAsciiBlock;
+                p += kAsciiBlock;
+                continue;
+            }
+            for (const size_t blockEnd = std::min(i + kAsciiBlock, end); i < blockEnd; ++i) {
+                const auto cp = static_cast<uint32_t>(wide[i]);
+                if (cp > 0x10FFFF || (cp & 0xFFFFF800u) == 0xD800) {
+                    // Not a character: leave the rare odd string to the toolkit's rules.
+                    out.resize(at);
+                    const wxScopedCharBuffer buf = text.utf8_str();
+                    out.append(buf.data(), buf.length());
+                    return;
+                }
+                p = PutUtf8(p, cp);
+            }
+        }
+        out.append(piece, static_cast<size_t>(p - piece));
     }
 }
 
 std::string ToUtf8(const wxString& text) {
-    // Encoded in one pass: the toolkit's converter measures, converts and
-    // copies, and a merge converts four fields of every item.
-    const wchar_t* wide = text.wc_str();
-    const size_t length = text.length();
     std::string out;
-    out.reserve(length + length / 4);
-    for (size_t i = 0; i < length; ++i) {
-        const char32_t cp = static_cast<char32_t>(wide[i]);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            // Not a character: leave the rare odd string to the toolkit's rules.
-            const wxScopedCharBuffer buf = text.utf8_str();
-            return std::string(buf.data(), buf.length());
-        } else {
-            AppendUtf8(out, cp);
-        }
-    }
+    AppendAsUtf8(out, text);
     return out;
 }

@@ -41,6 +41,8 @@ inline bool IsTrimSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 std::string_view TrimRight(std::string_view s);
+// Those characters removed at both ends.
+std::string_view Trim(std::string_view s);
 
 // 1234567 as "1,234,567", as the tray's tooltips count articles.
 std::string GroupedNumber(uint64_t n);
@@ -67,5 +69,13 @@ wxString ToWx(std::string_view utf8);
 // The same into out, reusing the memory it already holds.
 void ToWx(std::string_view utf8, wxString& out);
 std::string ToUtf8(const wxString& text);
+// The same appended to out.
+void AppendAsUtf8(std::string& out, const wxString& text);
 // Appends the UTF-8 form of the code point cp (at most 0x10FFFF, no surrogate).
 void AppendUtf8(std::string& out, char32_t cp);
+// The same written at out, which has room for four bytes; gives the end of
+// what it wrote.
+char* PutUtf8(char* out, char32_t cp);
+// bytes as valid UTF-8: each byte that starts no valid sequence becomes
+// U+FFFD, as ToWx reads it.
+std::string RepairUtf8(std::string_view bytes);

@@ -527,13 +527,13 @@ void QuillaneFrame::RecursivelyLoopOverNodes(wxXmlNode* node, wxString& feedName
     ItemWalkOptions options;
     // The trace is only shown with "Überdebug", which cannot change during a walk.
     options.trace = checkBoxUberdebug->IsChecked();
-    FeedItems found = ExtractItems(node, feedName, options);
+    FeedItems found = ExtractItems(node, ToUtf8(feedName), options);
     for (const std::string& line : found.trace) Debug(ToWx(line), 1);
     MergeFetchedItems(found);
 }
 
 wxString QuillaneFrame::GetNodeContent(wxXmlNode* node, wxString childName) {
-    return ItemChildText(node, childName);
+    return ToWx(ItemChildText(node, childName));
 }
 
 void QuillaneFrame::LoadFeedStates() { feedStates = FeedStates::Load(kFeedStatePath); }

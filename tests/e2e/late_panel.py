@@ -13,10 +13,7 @@ panel starts later than the programs of the session:
 Usage: late_panel.py PATH_TO_QUILLANE
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,75 +31,51 @@ def drawn(shot):
     return panel_icon_box(shot)
 
 
-def run(binary):
-    work = tempfile.mkdtemp(prefix="quillane-late-")
-    procs = []
-    panel = None
-    try:
-        shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
-        os.makedirs(os.path.join(work, "User"))
-        open(os.path.join(work, "User", "feeds.txt"), "w").close()  # no network
-        logs = open(os.path.join(work, "logs.txt"), "w")
-        shot = os.path.join(work, "shot.png")
-        check(not has_owner(WATCHER), "the session bus has no StatusNotifier watcher yet")
+def test(work, binary):
+    shot = work.join("shot.png")
+    check(not has_owner(WATCHER), "the session bus has no StatusNotifier watcher yet")
 
-        app = subprocess.Popen([binary], cwd=work, stdout=logs, stderr=logs)
-        procs.append(app)
-        service = "org.kde.StatusNotifierItem-%d-1" % app.pid
-        configuration = wait_for(lambda: visible_window("Quillane Configuration"),
-                                 "without a host the configuration window opens")
-        page = wait_for(lambda: visible_window("Filtered Article List"),
-                        "without a host the page opens")
-        # The user uses the page: it must stay where it is.
-        geometry = sh("xdotool", "getwindowgeometry", "--shell", page)
-        values = dict(line.split("=") for line in geometry.split())
-        click(int(values["X"]) + 40, int(values["Y"]) + 40)
-        time.sleep(3)  # the panel's late start at login
+    app = work.start([binary])
+    service = "org.kde.StatusNotifierItem-%d-1" % app.pid
+    configuration = wait_for(lambda: visible_window("Quillane Configuration"),
+                             "without a host the configuration window opens")
+    page = wait_for(lambda: visible_window("Filtered Article List"),
+                    "without a host the page opens")
+    # The user uses the page: it must stay where it is.
+    geometry = sh("xdotool", "getwindowgeometry", "--shell", page)
+    values = dict(line.split("=") for line in geometry.split())
+    click(int(values["X"]) + 40, int(values["Y"]) + 40)
+    time.sleep(3)  # the panel's late start at login
 
-        panel = start_panel(logs)
-        appeared = time.monotonic()
-        # Registering is the program's part; drawing is the panel's.
-        wait_for(lambda: registered(service), "the item is registered within 2 s", timeout=2)
-        log("registered %.2f s after the panel's watcher" % (time.monotonic() - appeared))
-        wait_for(lambda: drawn(shot), "the panel draws the item")
-        wait_for(lambda: not visible_window("Quillane Configuration"),
-                 "the untouched configuration window is put away")
-        check(visible_window("Filtered Article List") == page, "the page the user used stays")
+    panel = work.track(start_panel(work.logs))
+    appeared = time.monotonic()
+    # Registering is the program's part; drawing is the panel's.
+    wait_for(lambda: registered(service), "the item is registered within 2 s", timeout=2)
+    log("registered %.2f s after the panel's watcher" % (time.monotonic() - appeared))
+    wait_for(lambda: drawn(shot), "the panel draws the item")
+    wait_for(lambda: not visible_window("Quillane Configuration"),
+             "the untouched configuration window is put away")
+    check(visible_window("Filtered Article List") == page, "the page the user used stays")
 
-        stop(panel)
-        wait_for(lambda: not has_owner(WATCHER), "the panel is gone")
-        panel = start_panel(logs)
-        wait_for(lambda: registered(service), "the item comes back to the restarted panel",
-                 timeout=2)
-        wait_for(lambda: drawn(shot), "the restarted panel draws the item")
-        check(not visible_window("Quillane Configuration"),
-              "a panel restart does not bring the window back")
+    stop(panel)
+    wait_for(lambda: not has_owner(WATCHER), "the panel is gone")
+    panel = work.track(start_panel(work.logs))
+    wait_for(lambda: registered(service), "the item comes back to the restarted panel",
+             timeout=2)
+    wait_for(lambda: drawn(shot), "the restarted panel draws the item")
+    check(not visible_window("Quillane Configuration"),
+          "a panel restart does not bring the window back")
 
-        stop(panel)
-        panel = None
-        wait_for(lambda: visible_window("Quillane Configuration"),
-                 "with the panel gone for good the configuration window opens again")
-        check(app.poll() is None, "the program runs on without a host")
+    stop(panel)
+    wait_for(lambda: visible_window("Quillane Configuration"),
+             "with the panel gone for good the configuration window opens again")
+    check(app.poll() is None, "the program runs on without a host")
 
-        trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                   "pixel", "--width", "120", "--height", "28", "--SetDockType",
-                                   "true", "--transparent", "false"], stdout=logs, stderr=logs)
-        procs.append(trayer)
-        wait_for(xembed_tray_owned, "trayer owns the notification area")
-        wait_for(trayer_icons, "the icon is embedded in the late XEmbed tray", timeout=5)
-        wait_for(lambda: not visible_window("Quillane Configuration"),
-                 "the configuration window is put away again")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure, flush=True)
-        print(read(os.path.join(work, "logs.txt"))[-4000:])
-        return 1
-    finally:
-        for proc in reversed(procs):
-            stop(proc, timeout=5)
-        stop(panel)
-        shutil.rmtree(work, ignore_errors=True)
+    work.track(start_trayer(work.logs, 28, width=120))
+    wait_for(trayer_icons, "the icon is embedded in the late XEmbed tray", timeout=5)
+    wait_for(lambda: not visible_window("Quillane Configuration"),
+             "the configuration window is put away again")
 
 
 if __name__ == "__main__":
-    sys.exit(run(os.path.abspath(sys.argv[1])))
+    main("quillane-late-", test, screenshots=False)

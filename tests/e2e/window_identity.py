@@ -10,10 +10,8 @@ Usage: window_identity.py PATH_TO_QUILLANE [--screenshots DIR]
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -34,53 +32,38 @@ def set_font(points):
             f.write("gtk-font-name=DejaVu Sans %d\n" % points)
 
 
-def run(binary, shots):
-    work = tempfile.mkdtemp(prefix="quillane-identity-")
-    try:
-        shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
-        os.makedirs(os.path.join(work, "User"))
-        open(os.path.join(work, "User", "feeds.txt"), "w").close()  # no network
-        for points, scale in ((None, 1), (13, 1), (13, 2)):
-            what = "%s font, scale %d" % ("%d pt" % points if points else "default", scale)
-            set_font(points)
-            env = dict(os.environ, GDK_SCALE=str(scale))
-            errors = os.path.join(work, "stderr.txt")
-            with open(errors, "w") as err:
-                app = subprocess.Popen([binary], cwd=work, stdout=err, stderr=err, env=env)
-            try:
-                for title in TITLES:
-                    window = wait_for(lambda: visible_window(title), "%s shown (%s)" % (title, what))
-                    wm_class = sh("xprop", "-id", window, "WM_CLASS")
-                    check('"%s", "%s"' % (APP_ID, APP_ID) in wm_class,
-                          "%s: WM_CLASS names the application (%s)" % (title, wm_class.strip()))
-                    icons = set(re.findall(r"Icon \((\d+) x \1\)",
-                                           sh("xprop", "-len", str(1 << 26), "-id", window,
-                                              "_NET_WM_ICON")))
-                    check({"16", "22", "24", "32", "48", "64", "128", "256"} <= icons,
-                          "%s: the application's icon at %s px" % (title, sorted(icons, key=int)))
-                if shots:
-                    window = visible_window(TITLES[0])
-                    sh("xdotool", "windowraise", window)
-                    time.sleep(0.5)  # no event tells when the raised window is drawn
-                    name = "configuration-%s-x%d.png" % (points or "default", scale)
-                    subprocess.run(["import", "-window", window, os.path.join(shots, name)],
-                                   check=True, timeout=30)
-            finally:
-                stop(app)
-            complaints = [line for line in read(errors).splitlines()
-                          if "Gtk-WARNING" in line or "Gtk-CRITICAL" in line]
-            check(not complaints, "GTK wrote no warning (%s): %s" % (what, complaints[:2]))
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure, flush=True)
-        return 1
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+def test(work, binary, shots):
+    for points, scale in ((None, 1), (13, 1), (13, 2)):
+        what = "%s font, scale %d" % ("%d pt" % points if points else "default", scale)
+        set_font(points)
+        env = dict(os.environ, GDK_SCALE=str(scale))
+        errors = work.join("stderr.txt")
+        with open(errors, "w") as err:
+            app = work.start([binary], stdout=err, stderr=err, env=env)
+        try:
+            for title in TITLES:
+                window = wait_for(lambda: visible_window(title), "%s shown (%s)" % (title, what))
+                wm_class = sh("xprop", "-id", window, "WM_CLASS")
+                check('"%s", "%s"' % (APP_ID, APP_ID) in wm_class,
+                      "%s: WM_CLASS names the application (%s)" % (title, wm_class.strip()))
+                icons = set(re.findall(r"Icon \((\d+) x \1\)",
+                                       sh("xprop", "-len", str(1 << 26), "-id", window,
+                                          "_NET_WM_ICON")))
+                check({"16", "22", "24", "32", "48", "64", "128", "256"} <= icons,
+                      "%s: the application's icon at %s px" % (title, sorted(icons, key=int)))
+            if shots:
+                window = visible_window(TITLES[0])
+                sh("xdotool", "windowraise", window)
+                time.sleep(0.5)  # no event tells when the raised window is drawn
+                name = "configuration-%s-x%d.png" % (points or "default", scale)
+                subprocess.run(["import", "-window", window, os.path.join(shots, name)],
+                               check=True, timeout=30)
+        finally:
+            stop(app)
+        complaints = [line for line in read(errors).splitlines()
+                      if "Gtk-WARNING" in line or "Gtk-CRITICAL" in line]
+        check(not complaints, "GTK wrote no warning (%s): %s" % (what, complaints[:2]))
 
 
 if __name__ == "__main__":
-    shots = None
-    if "--screenshots" in sys.argv:
-        shots = os.path.abspath(sys.argv[sys.argv.index("--screenshots") + 1])
-        os.makedirs(shots, exist_ok=True)
-    sys.exit(run(os.path.abspath(sys.argv[1]), shots))
+    main("quillane-identity-", test)

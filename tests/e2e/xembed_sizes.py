@@ -15,32 +15,15 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 from desktop_session import *  # noqa: E402,F403
 
-FEED = """<?xml version="1.0" encoding="UTF-8"?>
-<rss version="2.0"><channel><title>%s</title>
-<item><title>Quantum dots %s</title><link>http://127.0.0.1/%s/1</link>
-<description>A quantum dot.</description></item>
-</channel></rss>
-"""
-
 # The fill of each state's picture.
 COLOURS = {"some": (0x2e, 0x9e, 0x3e), "none": (0xb0, 0xb4, 0xbc),
            "updating": (0x2f, 0x6f, 0xd6), "error": (0xd3, 0x2f, 0x2f)}
-
-
-def start_trayer(height, logs):
-    trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                               "pixel", "--width", "160", "--height", str(height),
-                               "--SetDockType", "true", "--transparent", "false"],
-                              stdout=logs, stderr=logs)
-    wait_for(xembed_tray_owned, "trayer %d px high owns the notification area" % height)
-    return trayer
 
 
 def icon_window():
@@ -107,88 +90,52 @@ def expect_picture(state, side, work, shots, label):
     return pixels(shot, (x, y, w, h))
 
 
-def run(binary, shots):
-    work = tempfile.mkdtemp(prefix="quillane-xembed-")
-    procs = []
-    trayer = None
-    try:
-        shutil.copytree(os.path.join(SOURCE, "Images"), os.path.join(work, "Images"))
-        served = os.path.join(work, "served")
-        os.makedirs(served)
-        for name in ("alpha", "beta"):
-            with open(os.path.join(served, name + ".xml"), "w") as f:
-                f.write(FEED % (name, name, name))
-        logs = open(os.path.join(work, "logs.txt"), "w")
-        server, port = start_feed_server(os.path.join(SOURCE, "tests", "support", "feedserver.py"),
-                                         served, logs)
-        procs.append(server)
-        os.makedirs(os.path.join(work, "User"))
-        with open(os.path.join(work, "User", "feeds.txt"), "w") as f:
-            # alpha keeps the update running for a while; beta fails once.
-            f.write("http://127.0.0.1:%d/slow/6000/alpha.xml|alpha\n" % port)
-            f.write("http://127.0.0.1:%d/flaky/1/beta.xml|beta\n" % port)
-        check(not has_owner(WATCHER), "the session bus has no StatusNotifier watcher")
+def test(work, binary, shots):
+    work.serve_two_feeds()
+    check(not has_owner(WATCHER), "the session bus has no StatusNotifier watcher")
 
-        trayer = start_trayer(24, logs)
-        app = subprocess.Popen([binary], cwd=work, stdout=logs, stderr=logs)
-        procs.append(app)
-        expect_picture("updating", 22, work, shots, "24-updating")
-        expect_picture("error", 22, work, shots, "24-error")
+    trayer = work.track(start_trayer(work.logs, 24))
+    app = work.start([binary])
+    expect_picture("updating", 22, work.path, shots, "24-updating")
+    expect_picture("error", 22, work.path, shots, "24-error")
 
-        # The tray comes back taller: the icon is drawn again for it.
-        stop(trayer)
-        wait_for(lambda: not xembed_tray_owned(), "the 24 px trayer is gone")
-        trayer = start_trayer(48, logs)
-        expect_picture("error", 46, work, shots, "48-error")
-        # beta's retry comes 30 s after it failed.
-        at_scale_1 = expect_picture("some", 46, work, shots, "48-some")
+    # The tray comes back taller: the icon is drawn again for it.
+    stop(trayer)
+    wait_for(lambda: not xembed_tray_owned(), "the 24 px trayer is gone")
+    trayer = work.track(start_trayer(work.logs, 48))
+    expect_picture("error", 46, work.path, shots, "48-error")
+    # beta's retry comes 30 s after it failed.
+    at_scale_1 = expect_picture("some", 46, work.path, shots, "48-some")
 
-        w, h, x, y = icon_window()
-        click(x + w // 2, y + h // 2, 1)
-        wait_for(lambda: visible_window("Filtered Article List"), "left click shows the page")
-        click(x + w // 2, y + h // 2, 3)
-        wait_for(lambda: visible_window("Quillane Configuration"),
-                 "right click shows the configuration window")
-        stop(app)
+    w, h, x, y = icon_window()
+    click(x + w // 2, y + h // 2, 1)
+    wait_for(lambda: visible_window("Filtered Article List"), "left click shows the page")
+    click(x + w // 2, y + h // 2, 3)
+    wait_for(lambda: visible_window("Quillane Configuration"),
+             "right click shows the configuration window")
+    stop(app)
 
-        # At scale 2 the area's 46 px are 23 logical ones: the picture is
-        # drawn for 46 device pixels, the same as at scale 1, with nothing of
-        # an earlier picture left around it.
-        app = subprocess.Popen([binary], cwd=work, stdout=logs, stderr=logs,
-                               env=dict(os.environ, GDK_SCALE="2"))
-        procs.append(app)
-        at_scale_2 = expect_picture("some", 46, work, shots, "48-some-scale2")
-        differ = sum(1 for a, b in zip(sum(at_scale_1, []), sum(at_scale_2, [])) if a != b)
-        check(differ == 0, "at scale 2 the icon is the same picture as at scale 1 "
-              "(%d pixels differ)" % differ)
-        stop(app)
-        stop(trayer)
-        wait_for(lambda: not xembed_tray_owned(), "the 48 px trayer is gone")
+    # At scale 2 the area's 46 px are 23 logical ones: the picture is
+    # drawn for 46 device pixels, the same as at scale 1, with nothing of
+    # an earlier picture left around it.
+    app = work.start([binary], env=dict(os.environ, GDK_SCALE="2"))
+    at_scale_2 = expect_picture("some", 46, work.path, shots, "48-some-scale2")
+    differ = sum(1 for a, b in zip(sum(at_scale_1, []), sum(at_scale_2, [])) if a != b)
+    check(differ == 0, "at scale 2 the icon is the same picture as at scale 1 "
+          "(%d pixels differ)" % differ)
+    stop(app)
+    stop(trayer)
+    wait_for(lambda: not xembed_tray_owned(), "the 48 px trayer is gone")
 
-        # 26 px lies between GTK's stock icon sizes (24 and 32). A new folder
-        # with no feeds and no archive: no matching articles.
-        shutil.rmtree(os.path.join(work, "User"))
-        os.makedirs(os.path.join(work, "User"))
-        open(os.path.join(work, "User", "feeds.txt"), "w").close()
-        trayer = start_trayer(28, logs)
-        app = subprocess.Popen([binary], cwd=work, stdout=logs, stderr=logs)
-        procs.append(app)
-        expect_picture("none", 26, work, shots, "28-none")
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure, flush=True)
-        print(read(os.path.join(work, "logs.txt"))[-3000:])
-        return 1
-    finally:
-        for proc in reversed(procs):
-            stop(proc, timeout=5)
-        stop(trayer)
-        shutil.rmtree(work, ignore_errors=True)
+    # 26 px lies between GTK's stock icon sizes (24 and 32). A new folder
+    # with no feeds and no archive: no matching articles.
+    shutil.rmtree(work.join("User"))
+    os.makedirs(work.join("User"))
+    work.write_feed_list("")
+    work.track(start_trayer(work.logs, 28))
+    work.start([binary])
+    expect_picture("none", 26, work.path, shots, "28-none")
 
 
 if __name__ == "__main__":
-    shots = None
-    if "--screenshots" in sys.argv:
-        shots = os.path.abspath(sys.argv[sys.argv.index("--screenshots") + 1])
-        os.makedirs(shots, exist_ok=True)
-    sys.exit(run(os.path.abspath(sys.argv[1]), shots))
+    main("quillane-xembed-", test)

@@ -420,14 +420,14 @@ TEST(LenientDocuments, ARefusedDocumentGivesTheFirstReadingsReason) {
 TEST(ItemMerge, ANullNodeDoesNothing) {
     ItemWalkOptions options;
     options.trace = true;
-    const FeedItems found = ExtractItems(nullptr, wxT("f"), options);
+    const FeedItems found = ExtractItems(nullptr, "f", options);
     EXPECT_TRUE(found.items.empty());
     EXPECT_TRUE(found.trace.empty());
 }
 
 TEST(ItemMerge, ChildTextReportsAMissingChildByName) {
     wxXmlNode item(wxXML_ELEMENT_NODE, wxT("item"));
-    EXPECT_EQ(ItemChildText(&item, wxT("dc:creator")), wxT("(no dc:creator)"));
+    EXPECT_EQ(ItemChildText(&item, wxT("dc:creator")), "(no dc:creator)");
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Article.h"
 #include "FileRead.h"
+#include "SlowFifoWriter.h"
 #include "TempDir.h"
 #include "TextLines.h"
 
@@ -25,6 +27,7 @@ struct ReadCase {
     ReadStatus status;
     std::string error;  // for Unreadable; "*" when any reason will do
     std::string bytes;  // for Read
+    ReadFault fault = ReadFault::None;
     bool asAnotherUser = false;
 };
 
@@ -75,6 +78,9 @@ TEST_P(ReadFailures, WholeFileReadGivesStatusAndReason) {
         }
         EXPECT_FALSE(read.error.empty());
     }
+    if (!c.asAnotherUser) {
+        EXPECT_EQ(read.fault, c.fault);
+    }
 }
 
 // The line reader and the list load report the same through the same reader.
@@ -111,37 +117,86 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"an_empty_file", [](const std::string& d) { return Made(d, ""); }, kWholeFileLimit,
                  ReadStatus::Read, "", ""},
         ReadCase{"missing", [](const std::string& d) { return d + "/none"; }, kWholeFileLimit,
-                 ReadStatus::Missing, "No such file or directory", ""},
+                 ReadStatus::Missing, "No such file or directory", "", ReadFault::System},
         ReadCase{"a_link_to_a_missing_file",
                  [](const std::string& d) {
                      std::filesystem::create_symlink(d + "/unmounted/file", d + "/link");
                      return d + "/link";
                  },
-                 kWholeFileLimit, ReadStatus::Unreadable, "*", ""},
+                 kWholeFileLimit, ReadStatus::Unreadable, "*", "", ReadFault::System},
         ReadCase{"a_folder",
                  [](const std::string& d) {
                      std::filesystem::create_directory(d + "/folder");
                      return d + "/folder";
                  },
-                 kWholeFileLimit, ReadStatus::Unreadable, "Is a directory", ""},
+                 kWholeFileLimit, ReadStatus::Unreadable, "Is a directory", "", ReadFault::System},
         ReadCase{"not_allowed",
                  [](const std::string& d) {
                      const std::string path = Made(d, "secret");
                      chmod(path.c_str(), 0);
                      return path;
                  },
-                 kWholeFileLimit, ReadStatus::Unreadable, "Permission denied", "", true},
+                 kWholeFileLimit, ReadStatus::Unreadable, "Permission denied", "", ReadFault::System,
+                 true},
         ReadCase{"exactly_the_limit",
                  [](const std::string& d) { return Made(d, std::string(kMiB, 'x')); }, kMiB,
                  ReadStatus::Read, "", std::string(kMiB, 'x')},
         ReadCase{"a_byte_over_the_limit",
                  [](const std::string& d) { return Made(d, std::string(kMiB + 1, 'x')); }, kMiB,
-                 ReadStatus::Unreadable, "it is larger than 1 MiB", ""},
+                 ReadStatus::Unreadable, "it is larger than 1 MiB", "", ReadFault::TooLarge},
         ReadCase{"huge", [](const std::string& d) { return Sparse(d, uint64_t{1} << 34); },
-                 kWholeFileLimit, ReadStatus::Unreadable, "it is larger than 64 MiB", ""},
+                 kWholeFileLimit, ReadStatus::Unreadable, "it is larger than 64 MiB", "",
+                 ReadFault::TooLarge},
         // A device tells no size: the limit holds while reading.
         ReadCase{"endless", [](const std::string&) { return std::string("/dev/zero"); }, kMiB,
-                 ReadStatus::Unreadable, "it is larger than 1 MiB", ""}),
+                 ReadStatus::Unreadable, "it is larger than 1 MiB", "", ReadFault::TooLarge}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+using FileWaits = TempDirTest;
+
+// A FIFO is read as its writer sends it, with waits and without (as the
+// list files are read), and opening it does not wait for the writer.
+TEST_F(FileWaits, AFifoIsReadAsItsWriterSendsIt) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ReadWaits waits;
+    waits.stall = std::chrono::seconds(60);
+    {
+        SlowFifoWriter writer(fifo, "a|b\n", "c|d\n");
+        writer.Go();
+        std::string bytes;
+        const FileStatus read = ReadWholeFile(fifo, bytes, kWholeFileLimit, waits);
+        EXPECT_EQ(read.status, ReadStatus::Read);
+        EXPECT_EQ(bytes, "a|b\nc|d\n");
+    }
+    {
+        SlowFifoWriter writer(fifo, "a|b\n", "c|d");
+        writer.Go();
+        std::vector<std::string> lines;
+        const ReadResult read = ReadLines(fifo, [&](std::string_view l) { lines.emplace_back(l); });
+        EXPECT_EQ(read.status, ReadStatus::Read);
+        EXPECT_EQ(lines, (std::vector<std::string>{"a|b", "c|d"}));
+    }
+}
+
+// A stop that has come ends the read of a file that sends nothing at once.
+TEST_F(FileWaits, AStopEndsTheWaitForAFileThatSendsNothing) {
+    const std::string fifo = dir + "/silent";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(write(stop[1], "x", 1), 1);
+    ReadWaits waits;
+    waits.total = waits.stall = std::chrono::seconds(600);
+    waits.stopFd = stop[0];
+    std::string bytes = "stale";
+    const FileStatus read = ReadWholeFile(fifo, bytes, kWholeFileLimit, waits);
+    EXPECT_EQ(read.status, ReadStatus::Unreadable);
+    EXPECT_EQ(read.fault, ReadFault::Stopped);
+    EXPECT_EQ(read.error, "the read was stopped");
+    EXPECT_EQ(bytes, "");
+    close(stop[0]);
+    close(stop[1]);
+}
 
 }  // namespace

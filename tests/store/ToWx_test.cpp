@@ -1,6 +1,6 @@
 // ToWx: UTF-8 bytes to the toolkit's string, with every byte that is not
 // part of a valid sequence shown as U+FFFD and the rest decoded unchanged;
-// ToUtf8 back again.
+// ToUtf8 back again; RepairUtf8, the same marks kept in UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,12 @@ class ToWxCases : public testing::TestWithParam<ToWxCase> {};
 TEST_P(ToWxCases, DecodesValidSequencesAndMarksEachBadByte) {
     const ToWxCase& c = GetParam();
     EXPECT_EQ(ToWx(c.utf8).ToStdWstring(), c.expected);
+}
+
+// RepairUtf8 keeps the bytes in UTF-8 and marks the same bytes as ToWx.
+TEST_P(ToWxCases, RepairUtf8MarksTheSameBytes) {
+    const ToWxCase& c = GetParam();
+    EXPECT_EQ(RepairUtf8(c.utf8), ToUtf8(wxString(c.expected)));
 }
 
 using namespace std::string_literals;
@@ -59,5 +65,41 @@ INSTANTIATE_TEST_SUITE_P(Texts, ToUtf8RoundTrip,
                          testing::Values("", "plain", "a\0b"s, "\xC3\x9C" "ber caf\xC3\xA9",
                                          "\xE2\x82\xAC \xEF\xBF\xBF \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
                                          "\xDF\xBF\xE0\xA0\x80"));
+
+// The encoder copies ASCII in blocks and wider characters one by one, in
+// pieces of a few hundred characters: a wider character is put at every
+// place around those edges, in text appended to text already there.
+TEST(ToUtf8, EncodesWiderCharactersWhereverTheyFallAndAppends) {
+    const struct {
+        wchar_t character;
+        std::string bytes;
+    } wider[] = {{L'\u00E9', "\xC3\xA9"}, {L'\u20AC', "\xE2\x82\xAC"},
+                 {L'\U0001F600', "\xF0\x9F\x98\x80"}, {L'\u007F', "\x7F"}};
+    for (const auto& w : wider)
+        for (size_t before : {0, 1, 15, 16, 17, 31, 32, 33, 511, 512, 513, 1030})
+            for (size_t after : {0, 1, 14, 15, 16, 17, 600}) {
+                const wxString text =
+                    std::wstring(before, L'a') + w.character + std::wstring(after, L'b');
+                const std::string expected =
+                    std::string(before, 'a') + w.bytes + std::string(after, 'b');
+                EXPECT_EQ(ToUtf8(text), expected) << before << " " << after;
+                std::string out = "kept \xC3\xA9";
+                AppendAsUtf8(out, text);
+                EXPECT_EQ(out, "kept \xC3\xA9" + expected) << before << " " << after;
+            }
+}
+
+// A lone surrogate is no character: the toolkit's converter decides, for the
+// whole text, as it always did.
+TEST(ToUtf8, LeavesATextWithALoneSurrogateToTheToolkit) {
+    for (size_t before : {0, 5, 16, 40}) {
+        const wxString text = std::wstring(before, L'a') + wchar_t(0xD800) + std::wstring(20, L'c');
+        const wxScopedCharBuffer toolkit = text.utf8_str();
+        EXPECT_EQ(ToUtf8(text), std::string(toolkit.data(), toolkit.length()));
+        std::string out = "x";
+        AppendAsUtf8(out, text);
+        EXPECT_EQ(out, "x" + std::string(toolkit.data(), toolkit.length()));
+    }
+}
 
 }  // namespace

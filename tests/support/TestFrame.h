@@ -102,4 +102,7 @@ public:
     using QuillaneFrame::TrayHostChanged;
     using QuillaneFrame::Status;
     using QuillaneFrame::TrayRequested;
+
+    // The backend that shows the tray icon now, or none.
+    TrayIcon* TrayBackend() const { return static_cast<TrayHosts*>(trayIcon.get())->shown; }
 };

@@ -1,12 +1,17 @@
 """Helpers of the desktop tests (run under tests/with-x.sh and
 tests/with-session.sh): a real xfce4-panel whose notification-area plugin
 hosts StatusNotifier items and XEmbed icons, the items on the session bus,
-screenshots and clicks.
+screenshots and clicks, and the folder a test runs the program in.
 """
 import os
 import re
+import shutil
 import subprocess
+import sys
+import tempfile
 import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -262,6 +267,17 @@ def start_feed_server(feedserver, root, logfile, lifetime=240):
     return proc, int(line.split()[1])
 
 
+def start_trayer(logfile, height, width=160):
+    """Starts trayer, an XEmbed notification area, height px high at the top
+    right; returns it once it owns the notification area."""
+    trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                               "pixel", "--width", str(width), "--height", str(height),
+                               "--SetDockType", "true", "--transparent", "false"],
+                              stdout=logfile, stderr=logfile)
+    wait_for(xembed_tray_owned, "trayer %d px high owns the notification area" % height)
+    return trayer
+
+
 def trayer_icons():
     """The icons embedded in trayer's notification area (windows wider than 1 px)."""
     icons = []
@@ -271,3 +287,97 @@ def trayer_icons():
             if parts and int(parts[0].split("x")[0]) > 1:
                 icons.append(line)
     return icons
+
+
+# --- the test's folder ---------------------------------------------------
+
+FEED = """<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0"><channel><title>%s</title>
+<item><title>Quantum dots %s</title><link>http://127.0.0.1/%s/1</link>
+<description>A quantum dot.</description></item>
+</channel></rss>
+"""
+
+
+class WorkFolder:
+    """The folder a test runs the program in, as a user's folder would be:
+    the pictures, User/ with an empty feed list (no network), and logs.txt for
+    every process started through it. Leaving it (a with block) stops those
+    processes, the last started first, and removes the folder."""
+
+    def __init__(self, prefix):
+        self.path = tempfile.mkdtemp(prefix=prefix)
+        self.procs = []
+        shutil.copytree(os.path.join(SOURCE, "Images"), self.join("Images"))
+        os.makedirs(self.join("User"))
+        self.write_feed_list("")
+        self.logs = open(self.join("logs.txt"), "w")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        for proc in reversed(self.procs):
+            stop(proc, timeout=5)
+        self.logs.close()
+        shutil.rmtree(self.path, ignore_errors=True)
+        return False
+
+    def join(self, *parts):
+        return os.path.join(self.path, *parts)
+
+    def write_feed_list(self, text):
+        with open(self.join("User", "feeds.txt"), "w") as f:
+            f.write(text)
+
+    def track(self, proc):
+        """Has proc stopped when the test ends; gives it back."""
+        self.procs.append(proc)
+        return proc
+
+    def start(self, args, **options):
+        """Starts a process in the folder with its output in the logs (unless
+        options say otherwise), stopped when the test ends."""
+        options.setdefault("cwd", self.path)
+        options.setdefault("stdout", self.logs)
+        options.setdefault("stderr", self.logs)
+        return self.track(subprocess.Popen(args, **options))
+
+    def serve_two_feeds(self):
+        """Serves the feeds alpha and beta, one matching article each, on
+        127.0.0.1 and lists them: alpha answers after 6 s, so an update runs
+        for a while, and beta fails its first request."""
+        served = self.join("served")
+        os.makedirs(served)
+        for name in ("alpha", "beta"):
+            with open(os.path.join(served, name + ".xml"), "w") as f:
+                f.write(FEED % (name, name, name))
+        server, port = start_feed_server(os.path.join(SOURCE, "tests", "support", "feedserver.py"),
+                                         served, self.logs)
+        self.track(server)
+        self.write_feed_list("http://127.0.0.1:%d/slow/6000/alpha.xml|alpha\n"
+                             "http://127.0.0.1:%d/flaky/1/beta.xml|beta\n" % (port, port))
+
+
+def main(prefix, test, screenshots=True):
+    """The command line of a desktop test, PATH_TO_QUILLANE, and with
+    screenshots [--screenshots DIR]: runs test(work, binary[, shots]) in a
+    new WorkFolder and exits with 0 when it passes, or with 1 after the
+    failure and the end of the logs when it raises Failure."""
+    binary = os.path.abspath(sys.argv[1])
+    arguments = [binary]
+    if screenshots:
+        shots = None
+        if "--screenshots" in sys.argv:
+            shots = os.path.abspath(sys.argv[sys.argv.index("--screenshots") + 1])
+            os.makedirs(shots, exist_ok=True)
+        arguments.append(shots)
+    status = 0
+    with WorkFolder(prefix) as work:
+        try:
+            test(work, *arguments)
+        except Failure as failure:
+            print("FAILED:", failure, flush=True)
+            print(read(work.join("logs.txt"))[-4000:])
+            status = 1
+    sys.exit(status)

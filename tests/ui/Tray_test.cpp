@@ -93,7 +93,7 @@ TEST_F(TrayTest, ClickHandlersRefilterThenShowAndRaiseTheirWindow) {
     WriteUserFile("master.txt", "http://a/1|(x) quantum dots|d|c|enabled\n");
     StartFrame();
     frame->editFilter->ChangeValue("nothing matches this");
-    auto* xembed = dynamic_cast<XEmbedTray*>(static_cast<TrayHosts*>(frame->trayIcon.get())->Backend());
+    auto* xembed = dynamic_cast<XEmbedTray*>(frame->TrayBackend());
     ASSERT_NE(xembed, nullptr);
     wxTaskBarIconEvent left(wxEVT_TASKBAR_LEFT_DOWN, xembed->icon);
     xembed->icon->ProcessEvent(left);
