@@ -11,6 +11,7 @@
 #include <wx/bitmap.h>
 
 #include "AppIdentity.h"
+#include "standalones.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ void LibnotifyNotifier::TellNewMatches(int count, const std::vector<std::string>
     std::string body;
     for (size_t i = 0; i < std::min(titles.size(), kTitlesShown); ++i) {
         if (i > 0) body += '\n';
-        body += has.markup ? EscapeNotificationMarkup(titles[i]) : titles[i];
+        // Read as markup, a title shows as the text it is once escaped.
+        if (has.markup) AppendPlainText(body, titles[i]);
+        else body += titles[i];
     }
     const std::string summary = NewMatchesSummary(count);
     // The same object every time: libnotify then asks the server to replace
@@ -141,16 +144,3 @@ std::string NewMatchesSummary(int count) {
     return std::to_string(count) + " new articles match";
 }
 
-std::string EscapeNotificationMarkup(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}

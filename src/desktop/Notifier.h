@@ -38,6 +38,3 @@ std::unique_ptr<Notifier> MakeNotifier(NotifierListener& listener);
 
 // "3 new articles match", "1 new article matches".
 std::string NewMatchesSummary(int count);
-// text for a body that the server reads as markup: "&", "<" and ">" become
-// entities, so every character shows as itself.
-std::string EscapeNotificationMarkup(std::string_view text);

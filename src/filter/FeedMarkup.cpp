@@ -581,17 +581,6 @@ void AppendAttributeValue(std::string& out, std::string_view value) {
     }
 }
 
-void AppendPlainText(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(c);
-        }
-    }
-}
-
 void AppendTitleMarkup(std::string& out, std::string_view title, Highlights* highlights) {
     MarkupWriter w(out, highlights);
     const Source source{title};

@@ -68,9 +68,6 @@ void AppendCreatorMarkup(std::string& out, std::string_view creator, Highlights*
 void AppendDescriptionMarkup(std::string& out, std::string_view description,
                              Highlights* highlights = nullptr);
 
-// Appends text as plain text: "<", ">" and "&" escaped.
-void AppendPlainText(std::string& out, std::string_view text);
-
 // Appends value escaped for an attribute quoted with "'" or "\"". The HTML
 // view decodes it back to value exactly.
 void AppendAttributeValue(std::string& out, std::string_view value);

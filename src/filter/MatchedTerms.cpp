@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "standalones.h"
+
 namespace {
 
 const char* const kFieldNames[] = {"title", "description", "creator"};

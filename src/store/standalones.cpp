@@ -84,6 +84,17 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+void AppendPlainText(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out.push_back(c);
+        }
+    }
+}
+
 std::string GroupedNumber(uint64_t n) {
     std::string digits = std::to_string(n);
     for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");

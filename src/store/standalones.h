@@ -44,6 +44,10 @@ std::string_view TrimRight(std::string_view s);
 // Those characters removed at both ends.
 std::string_view Trim(std::string_view s);
 
+// Appends text so that markup (the page's HTML, a notification's body) reads
+// it back as itself: "<", ">" and "&" escaped.
+void AppendPlainText(std::string& out, std::string_view text);
+
 // 1234567 as "1,234,567", as the tray's tooltips count articles.
 std::string GroupedNumber(uint64_t n);
 

@@ -178,12 +178,6 @@ TEST(CreatorMarkup, IsTextCutAfter300Characters) {
     EXPECT_EQ(out, std::string(300, 'x'));
 }
 
-TEST(PlainText, EscapesEverythingMarkupReads) {
-    std::string out;
-    AppendPlainText(out, "<b>&amp;'\"");
-    EXPECT_EQ(out, "&lt;b&gt;&amp;amp;'\"");
-}
-
 // Highlights: the wanted spans are bytes of the text as stored.
 struct HighlightCase {
     const char* name;
