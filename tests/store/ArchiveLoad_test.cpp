@@ -87,8 +87,10 @@ TEST_F(ArchiveLoadTest, HandsOverWhatALoadHereReadsAndSaysWhenItEnded) {
     EXPECT_EQ(load.FileSize(), bytes.size());
     while (!load.Wait(1000)) {
     }
-    EXPECT_EQ(ended.load(), 1);
     ArchiveLoad::Loaded loaded = load.Take();
+    // Told once the thread is done with the load, which Take waits for: the
+    // end is told after Wait may already have returned.
+    EXPECT_EQ(ended.load(), 1);
     EXPECT_EQ(loaded.result.status, LoadStatus::Loaded);
     EXPECT_EQ(loaded.result.tornBytes, expected.tornBytes);
     ASSERT_EQ(loaded.list.GetCount(), here.GetCount());
