@@ -363,6 +363,7 @@ void PassNewMarks(benchmark::State& state) {
     FillArchiveMatching(1000000, rows);
     frame->LoadWhatIsNew();  // no file here: every record is old
     frame->ShowArticles();
+    if (!WaitForSearch()) throw std::runtime_error("the search never landed");
     Settle();
     uint64_t next = 1000000;
     std::vector<double> times;
@@ -400,6 +401,8 @@ constexpr int64_t kReadingArchive = 1000000;
 void ShowMatchingFromTheMiddle(int64_t rows) {
     EnsureArchiveMatching(kReadingArchive, rows);
     frame->ShowArticles();
+    // A search of so large an archive runs on a thread of its own.
+    if (!WaitForSearch()) throw std::runtime_error("the search never landed");
     Page()->ScrollToRow(static_cast<size_t>(rows / 2));
     Settle();
     if (frame->filtered.GetCount() != rows) throw std::runtime_error("the page has the wrong rows");
