@@ -331,10 +331,12 @@ void PageView::UpdateScrollBar() {
         return;
     }
     const long long steps = ScrollSteps();
-    const long long from = static_cast<long long>(top) * steps + offset * steps / std::max(1, ItemHeight(top));
-    const long long to = bottom < count ? static_cast<long long>(bottom) * steps +
-                                              (height - y) * steps / std::max(1, ItemHeight(bottom))
-                                        : static_cast<long long>(count) * steps;
+    // The step of a point pixels down item.
+    auto step = [steps, this](size_t item, long long pixels) {
+        return static_cast<long long>(item) * steps + pixels * steps / std::max(1, ItemHeight(item));
+    };
+    const long long from = step(top, offset);
+    const long long to = bottom < count ? step(bottom, height - y) : static_cast<long long>(count) * steps;
     SetScrollbar(wxVERTICAL, static_cast<int>(from), static_cast<int>(std::max(to - from, 1LL)),
                  static_cast<int>(static_cast<long long>(count) * steps));
 }
@@ -474,8 +476,11 @@ void PageView::OnScroll(wxScrollWinEvent& event) {
     else {
         // The slider: its item, and as far down it as the step within it.
         const long long steps = ScrollSteps();
-        const size_t item = std::min<size_t>(static_cast<size_t>(event.GetPosition() / steps), GetItemCount() - 1);
-        ScrollTo(item, (event.GetPosition() - static_cast<long long>(item) * steps) * ItemHeight(item) / steps);
+        const long long at = event.GetPosition();
+        const size_t item = std::min(static_cast<size_t>(at / steps), GetItemCount() - 1);
+        ScrollTo(item, (at - static_cast<long long>(item) * steps) * ItemHeight(item) / steps);
+        // The slider stays under the pointer: the place is whole pixels.
+        SetScrollPos(wxVERTICAL, event.GetPosition());
     }
 }
 

@@ -398,7 +398,7 @@ TEST_F(TallRow, TheWheelReadsARowTallerThanTheWindowToItsEndAndBack) {
         ASSERT_GT(moved, -height / 3);
     }
     EXPECT_TRUE(Drawn(kTall, wxT("tall")));
-    for (int i = 0; i < 10 && !Shown(0, wxT("Filtered")); ++i) Wheel(4);
+    for (int i = 0; i < 10 && !Shown(0, wxT("Filtered")); ++i) ASSERT_NO_FATAL_FAILURE(Wheel(4));
     EXPECT_TRUE(Drawn(0, wxT("Filtered")));
     EXPECT_EQ(Page()->GetItemRect(0).y, 0);
     EXPECT_EQ(Page()->GetSelection(), static_cast<int>(kTall));
@@ -506,9 +506,10 @@ TEST_F(TallRow, DraggingTheScrollBarReachesTheEndOfATallRow) {
     // A pixel at a time: the page follows the slider through the tall row,
     // which stays in view.
     for (int i = 0; i < window.height && !Shown(kTall, wxT("Finale")); ++i) {
-        const int before = paints;
+        const int before = Page()->GetScrollPos(wxVERTICAL);
         Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(++y));
-        PumpUntil([&] { return paints > before; }, 1000);
+        ASSERT_TRUE(PumpUntil([&] { return Page()->GetScrollPos(wxVERTICAL) != before; }))
+            << "the slider did not follow the pointer";
         ASSERT_TRUE(Settle());
         ASSERT_TRUE(Page()->IsVisible(kTall)) << "the slider went past the row";
     }
@@ -519,7 +520,7 @@ TEST_F(TallRow, DraggingTheScrollBarReachesTheEndOfATallRow) {
 
 TEST_F(TallRow, ClicksHitWhatIsDrawnWhileATallRowIsScrolledPartWay) {
     OpenTall();
-    for (int i = 0; i < 100 && !Shown(kTall, wxT("Finale")); ++i) Wheel(5);
+    for (int i = 0; i < 100 && !Shown(kTall, wxT("Finale")); ++i) ASSERT_NO_FATAL_FAILURE(Wheel(5));
     ASSERT_TRUE(Shown(kTall, wxT("Finale")));
     int top = 0;
     ASSERT_TRUE(TopOf(kTall, top));
