@@ -147,9 +147,9 @@ private:
     uint64_t ended = 0;
 };
 
-// What the window lays out when a page is shown: the header and the rows in
-// view, with the rows the scroll bar measures for its estimate of a long
-// list; the others are made only when scrolled to.
+// What the window lays out when a page is shown, and more: the header and
+// the rows in view are about 20 items at the window's size; the others are
+// made only when scrolled to.
 constexpr size_t kItemsLaidOut = 60;
 
 // The page of live's rows as the frame hands it to the window, and the items

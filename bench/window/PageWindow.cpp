@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -257,6 +258,12 @@ wxPoint DisableLinkOfFirstRowInView() {
     return LinkOfItem(std::max<size_t>(Page()->GetVisibleRowsBegin(), 1), wxT("disable:"));
 }
 
+// Where the page is: its first item in view, and where that item's top is.
+std::pair<size_t, int> PagePlace() {
+    const size_t first = Page()->GetVisibleRowsBegin();
+    return {first, -Page()->GetItemRect(first).y};
+}
+
 // Page Down, as the page receives it.
 void PressPageDown() {
     wxKeyEvent key(wxEVT_KEY_DOWN);
@@ -297,9 +304,9 @@ void Scroll(benchmark::State& state) {
     ShowFromTheMiddle(rows);
     std::vector<double> times;
     for (auto _ : state) {
-        const size_t first = Page()->GetVisibleRowsBegin();
+        const auto before = PagePlace();
         const double took = TimeToPaint(PressPageDown);
-        if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
+        if (PagePlace() <= before) throw std::runtime_error("the page did not move");
         state.SetIterationTime(took);
         times.push_back(took);
     }
@@ -363,6 +370,7 @@ void PassNewMarks(benchmark::State& state) {
     FillArchiveMatching(1000000, rows);
     frame->LoadWhatIsNew();  // no file here: every record is old
     frame->ShowArticles();
+    if (!WaitForSearch()) throw std::runtime_error("the search never landed");
     Settle();
     uint64_t next = 1000000;
     std::vector<double> times;
@@ -400,6 +408,8 @@ constexpr int64_t kReadingArchive = 1000000;
 void ShowMatchingFromTheMiddle(int64_t rows) {
     EnsureArchiveMatching(kReadingArchive, rows);
     frame->ShowArticles();
+    // A search of so large an archive runs on a thread of its own.
+    if (!WaitForSearch()) throw std::runtime_error("the search never landed");
     Page()->ScrollToRow(static_cast<size_t>(rows / 2));
     Settle();
     if (frame->filtered.GetCount() != rows) throw std::runtime_error("the page has the wrong rows");
@@ -465,10 +475,11 @@ void ScrollOpen(benchmark::State& state) {
     Settle();
     std::vector<double> times;
     for (auto _ : state) {
-        const size_t first = Page()->GetVisibleRowsBegin();
-        if (Page()->GetItemRect(first).height <= closed) throw std::runtime_error("the rows in view are not open");
+        const auto before = PagePlace();
+        if (Page()->GetItemRect(before.first).height <= closed)
+            throw std::runtime_error("the rows in view are not open");
         const double took = TimeToPaint(PressPageDown);
-        if (Page()->GetVisibleRowsBegin() <= first) throw std::runtime_error("the page did not move");
+        if (PagePlace() <= before) throw std::runtime_error("the page did not move");
         state.SetIterationTime(took);
         times.push_back(took);
     }
@@ -497,8 +508,7 @@ void HighlightLayout(benchmark::State& state, bool open) {
         return made;
     };
     constexpr size_t kRows = 60;
-    // Past the rows in view and the first ones the scroll bar's estimate
-    // lays out; far before its middle ones.
+    // Past the rows in view, which the window lays out as it shows a page.
     constexpr size_t kFirst = 50;
     const size_t needed = kRows * static_cast<size_t>(state.max_iterations);
     if (count < 2 * (kFirst + needed)) throw std::runtime_error("too few matching rows");

@@ -1,8 +1,10 @@
-// PageView: laying out, drawing and clicking the page a row at a time.
+// PageView: laying out, drawing, scrolling and clicking the page a row at a time.
 #include "PageView.h"
 
 #include <algorithm>
+#include <climits>
 
+#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/html/htmlcell.h>
 #include <wx/image.h>
@@ -20,6 +22,12 @@ const wxColour kSelectionColour(0x35, 0x84, 0xE4);
 const wxString kAbstractId = wxT("abstract");
 // Items laid out per generation of the cache: many screens of rows.
 constexpr size_t kGeneration = 1024;
+// The scroll bar's steps per item, at most: finer than the pixels of a long
+// abstract.
+constexpr size_t kItemSteps = 1000;
+// Lines an arrow key reads on within a row taller than the window: a notch
+// of the wheel.
+constexpr int kLinesPerKey = 3;
 
 // A picture drawn from a bitmap shared by every row, where the HTML view's
 // own image cell would read and decode the file once per row.
@@ -98,8 +106,10 @@ private:
 }  // namespace
 
 PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxVListBox(parent, id, pos, size, wxBORDER_NONE, wxT("pageView")),
+    : wxWindow(parent, id, pos, size,
+               wxBORDER_NONE | wxVSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, wxT("pageView")),
       parser(std::make_unique<wxHtmlWinParser>(this)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
     parser->SetFS(&pictures);
     // GTK cannot draw a font of size 0, the "use the default" of other
@@ -109,23 +119,32 @@ PageView::PageView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     parser->AddTagHandler(new PictureHandler(this));
     parser->AddTagHandler(new ReadingHandler);
 
+    Bind(wxEVT_PAINT, &PageView::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &PageView::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &PageView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &PageView::OnLeftUp, this);
     Bind(wxEVT_MOTION, &PageView::OnMotion, this);
+    Bind(wxEVT_MOUSEWHEEL, &PageView::OnWheel, this);
+    for (const wxEventTypeTag<wxScrollWinEvent>& type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+          wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &PageView::OnScroll, this);
     Bind(wxEVT_KEY_DOWN, &PageView::OnKeyDown, this);
     Bind(wxEVT_SIZE, &PageView::OnSize, this);
+    UpdateScrollBar();
 }
 
 void PageView::ShowPage(FilteredPage shown) {
     page = std::move(shown);
     page.ShowAbstracts([this](const Article& article) { return openRows.count(article.link) > 0; });
-    // Keeps the first row in view, as far as the new count allows; only the
-    // rows in view and a sample for the scroll bar's estimate are laid out.
-    // The selection keeps its place too, on a row.
-    SetItemCount(page.ItemCount());
-    if (GetSelection() == 0) SetSelection(wxNOT_FOUND);
-    Refresh();
+    // The selection keeps its place, on a row.
+    const int count = static_cast<int>(page.ItemCount());
+    if (selection >= count) selection = count - 1;
+    if (selection < 1) selection = wxNOT_FOUND;
+    // The first item in view stays there, as far as the new count allows;
+    // only the rows in view are laid out.
+    Reflow();
 }
 
 void PageView::ToggleRow(size_t row) {
@@ -134,16 +153,17 @@ void PageView::ToggleRow(size_t row) {
     const auto open = openRows.find(link);
     if (open != openRows.end()) openRows.erase(open);
     else openRows.emplace(link);
-    // The row's height changes: the rows in view are measured again from the
-    // same first row, so nothing above it moves.
-    RefreshAll();
+    // The row's height changes and the place stays, so nothing above it
+    // moves; a row read down to below its new end shows from its title.
+    if (row + 1 == top && offset >= ItemHeight(top)) offset = 0;
+    Reflow();
 }
 
 void PageView::SetPicturesFolder(const wxString& folder) {
     pictures.ChangePathTo(folder, true);
     pictureCache.clear();
     ForgetLayouts();
-    Refresh();
+    Reflow();
 }
 
 const wxBitmap& PageView::Picture(const wxString& src) {
@@ -201,16 +221,151 @@ void PageView::ForgetLayouts() const {
     oldLayouts.clear();
 }
 
-wxCoord PageView::OnMeasureItem(size_t n) const { return ItemCell(n)->GetHeight(); }
+size_t PageView::GetVisibleRowsEnd() const {
+    const int height = GetClientSize().y;
+    size_t item = top;
+    for (int y = -offset; item < GetItemCount() && y < height; ++item) y += ItemHeight(item);
+    return item;
+}
 
-void PageView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
-    wxHtmlContainerCell* cell = ItemCell(n);
+wxRect PageView::GetItemRect(size_t item) const {
+    if (!IsVisible(item)) return wxRect();
+    int y = -offset;
+    for (size_t n = top; n < item; ++n) y += ItemHeight(n);
+    return wxRect(0, y, GetClientSize().x, ItemHeight(item));
+}
+
+bool PageView::ItemAt(int y, size_t& item, int& itemTop) const {
+    if (y < 0) return false;
+    int at = -offset;
+    for (size_t n = top; n < GetItemCount(); ++n) {
+        const int height = ItemHeight(n);
+        if (y < at + height) {
+            item = n;
+            itemTop = at;
+            return true;
+        }
+        at += height;
+    }
+    return false;
+}
+
+bool PageView::Place(size_t item, long long down) {
+    const size_t count = GetItemCount();
+    const int height = GetClientSize().y;
+    size_t first = 0;
+    long long within = 0;
+    if (count > 0) {
+        first = std::min(item, count - 1);
+        within = down;
+        while (within > 0 && first + 1 < count && within >= ItemHeight(first)) within -= ItemHeight(first++);
+        while (within < 0 && first > 0) within += ItemHeight(--first);
+        within = std::max(within, 0LL);
+        // The page's end no higher than the window's bottom: what is
+        // missing below comes from above, as far as there is any.
+        long long below = -within;
+        for (size_t n = first; n < count && below < height; ++n) below += ItemHeight(n);
+        if (below < height) {
+            within -= height - below;
+            while (within < 0 && first > 0) within += ItemHeight(--first);
+            within = std::max(within, 0LL);
+        }
+    }
+    const bool moved = first != top || within != offset;
+    top = first;
+    offset = static_cast<int>(within);
+    return moved;
+}
+
+void PageView::ScrollTo(size_t item, long long down) {
+    if (!Place(item, down)) return;
+    UpdateScrollBar();
+    Refresh();
+}
+
+void PageView::ScrollToEnd() {
+    if (GetItemCount() > 0) ScrollTo(GetItemCount() - 1, INT_MAX);
+}
+
+void PageView::ScrollPage(int by) {
+    const size_t count = GetItemCount();
+    if (count == 0) return;
+    const int page = std::max(1, GetClientSize().y - Line());
+    // Down: the row the new top falls in, and where it starts now.
+    size_t item = top;
+    int y = -offset;
+    if (by > 0) {
+        while (item + 1 < count && y + ItemHeight(item) <= page) y += ItemHeight(item++);
+        ScrollBy(y >= page / 2 ? y : page);
+        return;
+    }
+    // Up: the same row, and where the one after it starts now.
+    while (item > 0 && y > -page) y -= ItemHeight(--item);
+    if (y > -page) {
+        ScrollToRow(0);
+        return;
+    }
+    const int next = y + ItemHeight(item);
+    ScrollBy(next <= -page / 2 ? next : -page);
+}
+
+void PageView::Reflow() {
+    Place(top, offset);
+    UpdateScrollBar();
+    Refresh();
+}
+
+int PageView::ScrollSteps() const {
+    return static_cast<int>(std::clamp<size_t>(INT_MAX / (GetItemCount() + 1), 1, kItemSteps));
+}
+
+void PageView::UpdateScrollBar() {
+    const size_t count = GetItemCount();
+    const int height = GetClientSize().y;
+    // The item at the window's bottom, and where it starts.
+    size_t bottom = top;
+    int y = -offset;
+    while (bottom < count && y + ItemHeight(bottom) <= height) y += ItemHeight(bottom++);
+    if (top == 0 && offset == 0 && bottom == count) {
+        SetScrollbar(wxVERTICAL, 0, 0, 0);  // all of it in view
+        return;
+    }
+    const long long steps = ScrollSteps();
+    // The step of a point pixels down item.
+    auto step = [steps, this](size_t item, long long pixels) {
+        return static_cast<long long>(item) * steps + pixels * steps / std::max(1, ItemHeight(item));
+    };
+    const long long from = step(top, offset);
+    const long long to = bottom < count ? step(bottom, height - y) : static_cast<long long>(count) * steps;
+    SetScrollbar(wxVERTICAL, static_cast<int>(from), static_cast<int>(std::max(to - from, 1LL)),
+                 static_cast<int>(static_cast<long long>(count) * steps));
+}
+
+void PageView::OnPaint(wxPaintEvent& WXUNUSED(event)) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(GetBackgroundColour());
+    dc.Clear();
+    const wxSize size = GetClientSize();
+    const wxRect update = GetUpdateClientRect();
+    int y = -offset;
+    for (size_t item = top; item < GetItemCount() && y < size.y; ++item) {
+        const wxRect rect(0, y, size.x, ItemHeight(item));
+        if (rect.Intersects(update)) DrawItem(dc, rect, update, item);
+        y += rect.height;
+    }
+}
+
+void PageView::DrawItem(wxDC& dc, const wxRect& rect, const wxRect& update, size_t item) const {
+    // Only the part in view is drawn, however tall the item.
+    const wxRect shown = rect.Intersect(update);
+    wxDCClipper clip(dc, shown);
+    wxHtmlContainerCell* cell = ItemCell(item);
     wxDefaultHtmlRenderingStyle style(this);
     wxHtmlRenderingInfo info;
     info.SetStyle(&style);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    cell->Draw(dc, rect.x, rect.y, rect.GetTop(), rect.GetBottom(), info);
-    if (IsCurrent(n)) {
+    cell->Draw(dc, rect.x, rect.y, shown.GetTop(), shown.GetBottom(), info);
+    if (static_cast<int>(item) == selection) {
         dc.SetPen(wxPen(kSelectionColour, 2));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(wxRect(rect).Deflate(kBorder / 2 - 1, 1));
@@ -249,17 +404,14 @@ wxCursor PageView::GetHTMLCursor(HTMLCursor type) const {
     return wxCursor(type == HTMLCursor_Link ? wxCURSOR_HAND : wxCURSOR_ARROW);
 }
 
-wxHtmlContainerCell* PageView::CellAt(const wxPoint& point, wxPoint& inside) const {
-    const int item = VirtualHitTest(point.y);
-    if (item == wxNOT_FOUND) return nullptr;
-    inside = point - GetItemRect(static_cast<size_t>(item)).GetTopLeft();
-    return ItemCell(static_cast<size_t>(item));
+wxHtmlContainerCell* PageView::CellAt(const wxPoint& point, wxPoint& inside, size_t& item) const {
+    int itemTop = 0;
+    if (!ItemAt(point.y, item, itemTop)) return nullptr;
+    inside = point - wxPoint(0, itemTop);
+    return ItemCell(item);
 }
 
-void PageView::OnLeftDown(wxMouseEvent& WXUNUSED(event)) {
-    // Not skipped: the list box would select the row.
-    SetFocus();
-}
+void PageView::OnLeftDown(wxMouseEvent& WXUNUSED(event)) { SetFocus(); }
 
 bool PageView::IsTitleText(const wxHtmlCell* cell) {
     if (!dynamic_cast<const wxHtmlWordCell*>(cell) || cell->GetLink()) return false;
@@ -270,13 +422,14 @@ bool PageView::IsTitleText(const wxHtmlCell* cell) {
 
 void PageView::OnLeftUp(wxMouseEvent& event) {
     wxPoint inside;
-    wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside);
+    size_t item = 0;
+    wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside, item);
     if (!cell) return;
-    const int item = VirtualHitTest(event.GetPosition().y);
     // The header's text opens nothing; the disable cross and the links are links.
+    // The click selects the row where it is: the page moves only as it opens.
     if (item > 0 && IsTitleText(cell->FindCellByPos(inside.x, inside.y))) {
-        SetSelection(item);
-        ToggleRow(static_cast<size_t>(item - 1));
+        selection = static_cast<int>(item);
+        ToggleRow(item - 1);
         return;
     }
     cell->ProcessMouseClick(this, inside, event);
@@ -284,57 +437,120 @@ void PageView::OnLeftUp(wxMouseEvent& event) {
 
 void PageView::OnMotion(wxMouseEvent& event) {
     wxPoint inside;
-    const wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside);
+    size_t item = 0;
+    const wxHtmlContainerCell* cell = CellAt(event.GetPosition(), inside, item);
     const wxHtmlCell* leaf = cell ? cell->FindCellByPos(inside.x, inside.y) : nullptr;
-    const bool opens = leaf && VirtualHitTest(event.GetPosition().y) > 0 && IsTitleText(leaf);
+    const bool opens = leaf && item > 0 && IsTitleText(leaf);
     // Off the links and titles the window's own: the busy cursor while a
     // search runs.
     SetCursor(leaf && (leaf->GetLink() || opens) ? GetHTMLCursor(HTMLCursor_Link) : wxNullCursor);
     event.Skip();
 }
 
+void PageView::OnWheel(wxMouseEvent& event) {
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+        event.Skip();
+        return;
+    }
+    if (event.IsPageScroll()) {
+        ScrollPage(event.GetWheelRotation() > 0 ? -1 : 1);
+        return;
+    }
+    // A notch is a few lines; the smaller turns of a touchpad add up.
+    const long long notch = std::max(1, event.GetWheelDelta());
+    wheelTurned -= static_cast<long long>(event.GetWheelRotation()) * event.GetLinesPerAction() * Line();
+    const long long pixels = wheelTurned / notch;
+    wheelTurned -= pixels * notch;
+    ScrollBy(pixels);
+}
+
+void PageView::OnScroll(wxScrollWinEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (event.GetOrientation() != wxVERTICAL || GetItemCount() == 0) event.Skip();
+    else if (type == wxEVT_SCROLLWIN_TOP) ScrollToRow(0);
+    else if (type == wxEVT_SCROLLWIN_BOTTOM) ScrollToEnd();
+    else if (type == wxEVT_SCROLLWIN_LINEUP) ScrollBy(-Line());
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN) ScrollBy(Line());
+    else if (type == wxEVT_SCROLLWIN_PAGEUP) ScrollPage(-1);
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN) ScrollPage(1);
+    else {
+        // The slider: its item, and as far down it as the step within it.
+        const long long steps = ScrollSteps();
+        const long long at = event.GetPosition();
+        const size_t item = std::min(static_cast<size_t>(at / steps), GetItemCount() - 1);
+        ScrollTo(item, (at - static_cast<long long>(item) * steps) * ItemHeight(item) / steps);
+        // The slider stays under the pointer: the place is whole pixels.
+        SetScrollPos(wxVERTICAL, event.GetPosition());
+    }
+}
+
 void PageView::MoveSelection(int by) {
     const int count = static_cast<int>(GetItemCount());
     if (count < 2) return;
-    const int first = std::max(1, static_cast<int>(GetVisibleRowsBegin()));
-    int last = std::max(first, static_cast<int>(GetVisibleRowsEnd()) - 1);
-    // The last row in view may be cut off by the window's bottom.
-    if (last > first && GetItemRect(static_cast<size_t>(last)).GetBottom() >= GetClientSize().y) --last;
-    const int current = GetSelection();
+    const int height = GetClientSize().y;
     int next;
-    if (current < 1 || !IsVisible(static_cast<size_t>(current))) next = by > 0 ? first : last;
-    else next = current + by;
+    if (selection > 0 && IsVisible(static_cast<size_t>(selection))) {
+        const wxRect row = GetItemRect(static_cast<size_t>(selection));
+        // A row taller than the window, read on through before moving on.
+        const int beyond = by > 0 ? row.GetBottom() + 1 - height : -row.y;
+        if (row.height > height && beyond > 0) {
+            ScrollBy(by * std::min(beyond, kLinesPerKey * Line()));
+            return;
+        }
+        next = selection + by;
+    } else {
+        const int first = std::max(1, static_cast<int>(GetVisibleRowsBegin()));
+        int last = std::max(first, static_cast<int>(GetVisibleRowsEnd()) - 1);
+        // The last row in view may be cut off by the window's bottom.
+        if (last > first && GetItemRect(static_cast<size_t>(last)).GetBottom() >= height) --last;
+        next = by > 0 ? first : last;
+    }
     // Above the first row is the header: it comes into view, nothing is selected there.
     if (next < 1) {
         ScrollToRow(0);
         return;
     }
-    SetSelection(std::min(next, count - 1));
+    Select(std::min(next, count - 1), by < 0);
+}
+
+void PageView::Select(int item, bool fromBelow) {
+    if (item < 1 || item >= static_cast<int>(GetItemCount())) item = wxNOT_FOUND;
+    if (item != selection) Refresh();
+    selection = item;
+    if (item == wxNOT_FOUND) return;
+    const size_t n = static_cast<size_t>(item);
+    const int height = GetClientSize().y;
+    const int itemHeight = ItemHeight(n);
+    if (!IsVisible(n)) {
+        ScrollTo(n, fromBelow && itemHeight > height ? itemHeight - height : 0);
+        return;
+    }
+    if (itemHeight > height) return;
+    const wxRect row = GetItemRect(n);
+    if (row.y < 0) ScrollBy(row.y);
+    else if (row.GetBottom() >= height) ScrollBy(row.GetBottom() + 1 - height);
 }
 
 void PageView::OnKeyDown(wxKeyEvent& event) {
     // The arrows move the selection of rows, Enter and Space open and close
-    // the selected row, the others scroll the page; the list box's own
-    // handling would select the header and jump.
+    // the selected row, the others scroll the page.
     switch (event.GetKeyCode()) {
         case WXK_UP: case WXK_NUMPAD_UP: MoveSelection(-1); break;
         case WXK_DOWN: case WXK_NUMPAD_DOWN: MoveSelection(1); break;
         case WXK_RETURN: case WXK_NUMPAD_ENTER: case WXK_SPACE: case WXK_NUMPAD_SPACE:
-            if (GetSelection() > 0) ToggleRow(static_cast<size_t>(GetSelection() - 1));
+            if (selection > 0) ToggleRow(static_cast<size_t>(selection - 1));
             break;
-        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: ScrollRowPages(-1); break;
-        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: ScrollRowPages(1); break;
+        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: ScrollPage(-1); break;
+        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: ScrollPage(1); break;
         case WXK_HOME: case WXK_NUMPAD_HOME: ScrollToRow(0); break;
-        case WXK_END: case WXK_NUMPAD_END: ScrollToRow(GetItemCount()); break;
+        case WXK_END: case WXK_NUMPAD_END: ScrollToEnd(); break;
         default: event.Skip();
     }
 }
 
 void PageView::OnSize(wxSizeEvent& event) {
     event.Skip();
-    // Rows wrap anew at another width: heights and the scroll range change.
-    if (GetClientSize().x != layoutWidth && page.ItemCount() > 0) {
-        SetItemCount(GetItemCount());
-        Refresh();
-    }
+    // Rows wrap anew at another width, and another height shows more or
+    // fewer of them.
+    if (page.ItemCount() > 0) Reflow();
 }

@@ -28,35 +28,6 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 from desktop_session import *  # noqa: E402,F403
 
-NOTIFICATIONS = "org.freedesktop.Notifications"
-# Notifications stay until clicked or replaced, away from the panel, and a
-# left click invokes the default action.
-DUNSTRC = """[global]
-    width = 380
-    height = 200
-    origin = bottom-right
-    offset = 20x20
-    font = DejaVu Sans 10
-    markup = full
-    format = "<b>%a</b>\\n<b>%s</b>\\n%b"
-    show_indicators = no
-    icon_position = left
-    max_icon_size = 48
-    frame_width = 2
-    frame_color = "#6A1B9A"
-    mouse_left_click = do_action, close_current
-    mouse_middle_click = close_current
-    mouse_right_click = close_all
-[urgency_low]
-    timeout = 0
-[urgency_normal]
-    background = "#FFFFFF"
-    foreground = "#202020"
-    timeout = 0
-[urgency_critical]
-    timeout = 0
-"""
-
 HOSTILE = "(alpha) x &amp; &lt;a href='http://127.0.0.1/evil'&gt; quantum"
 
 
@@ -77,85 +48,6 @@ A4 = item("http://127.0.0.1/a/4", "Quantum dots four")
 A5 = item("http://127.0.0.1/a/5", "Quantum dots five")
 A6 = item("http://127.0.0.1/a/6", "Quantum dots six")
 A7 = item("http://127.0.0.1/a/7", "Quantum dots seven")
-
-
-class Recording:
-    """What dbus-monitor saw of the notification server's methods, signals
-    and replies."""
-
-    HEADER = re.compile(r"^(method call|method return|signal|error) time=\S+ sender=(\S+) -> "
-                        r"destination=(\S+) serial=(\d+)(?: reply_serial=(\d+))?"
-                        r"(?:.*member=(\w+))?", re.M)
-    NOTIFY = re.compile(r'\A   string "(?P<app>.*)"\n   uint32 (?P<replaces>\d+)\n'
-                        r'   string "(?P<icon>.*)"\n   string "(?P<summary>.*)"\n'
-                        r'   string "(?P<body>.*?)"\n   array \[\n(?P<actions>.*?)   \]\n'
-                        r'   array \[\n(?P<hints>.*)   \]\n   int32 -?\d+\n?\Z', re.S)
-
-    def __init__(self, path, logs):
-        self.path = path
-        self.proc = subprocess.Popen(
-            ["dbus-monitor", "--session",
-             "type='method_call',interface='%s'" % NOTIFICATIONS,
-             "type='signal',interface='%s'" % NOTIFICATIONS,
-             "type='method_return'", "type='error'"],
-            stdout=open(path, "w"), stderr=logs)
-
-    def messages(self):
-        text = read(self.path)
-        heads = list(self.HEADER.finditer(text))
-        out = []
-        for i, head in enumerate(heads):
-            end = heads[i + 1].start() if i + 1 < len(heads) else len(text)
-            out.append({"kind": head.group(1), "sender": head.group(2),
-                        "destination": head.group(3), "serial": head.group(4),
-                        "reply_serial": head.group(5), "member": head.group(6),
-                        "body": text[head.end() + 1:end]})
-        return out
-
-    def notifications(self):
-        """The Notify calls with their parts and the id the server answered."""
-        messages = self.messages()
-        calls = []
-        for m in messages:
-            if m["kind"] != "method call" or m["member"] != "Notify":
-                continue
-            parts = self.NOTIFY.match(m["body"])
-            if not parts:
-                raise Failure("a Notify call dbus-monitor shows unlike the protocol:\n" + m["body"])
-            call = parts.groupdict()
-            call["actions"] = re.findall(r'string "(.*)"', call["actions"])
-            call["id"] = None
-            for r in messages:
-                if (r["kind"] == "method return" and r["reply_serial"] == m["serial"] and
-                        r["destination"] == m["sender"]):
-                    call["id"] = re.search(r"uint32 (\d+)", r["body"]).group(1)
-            calls.append(call)
-        return calls
-
-    def signals(self, member):
-        return [m["body"] for m in self.messages()
-                if m["kind"] == "signal" and m["member"] == member]
-
-    def marks(self):
-        return [m for m in self.messages() if m["kind"] == "method call" and m["member"] == "TestMark"]
-
-    def caught_up(self):
-        """Makes a call of its own to the notification interface and waits
-        until the recording holds it: then it holds all the program sent
-        before it last answered the test."""
-        before = len(self.marks())
-        gdbus_call(NOTIFICATIONS, "/org/freedesktop/Notifications", NOTIFICATIONS + ".TestMark",
-                   timeout=5)
-        wait_for(lambda: len(self.marks()) > before, "the recording caught up")
-
-    def stop(self):
-        stop(self.proc)
-
-
-def window_box(window):
-    out = sh("xdotool", "getwindowgeometry", "--shell", window)
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def notify_menu_tick(service):
@@ -228,17 +120,6 @@ def run(binary, shots):
             click(*centre, 2)  # middle click: fetch now
             pass_ended(service, before, resting)
 
-        def popup_window():
-            return wait_for(lambda: sh("xdotool", "search", "--onlyvisible", "--class",
-                                       "dunst").split(), "dunst shows the notification")[0]
-
-        def click_notification(told):
-            x, y, w, h = window_box(popup_window())
-            click(x + w // 2, y + h // 2)
-            wait_for(lambda: any(re.search(r'uint32 %s\s+string "default"' % told["id"], s)
-                                 for s in monitor.signals("ActionInvoked")),
-                     "the click invoked the notification's default action")
-
         def quit_from_menu(app, centre):
             choose_from_menu(*centre, 6, shot)
             app.wait(timeout=20)
@@ -272,15 +153,11 @@ def run(binary, shots):
         quit_from_menu(app, centre)
 
         # --- with dunst ----------------------------------------------------
-        config_file = os.path.join(work, "dunstrc")
-        with open(config_file, "w") as f:
-            f.write(DUNSTRC)
-        dunst = subprocess.Popen(["dunst", "-config", config_file], stdout=logs, stderr=logs)
-        wait_for(lambda: has_owner(NOTIFICATIONS), "dunst serves notifications on the bus")
+        dunst = start_dunst(work, logs)
 
         serve(A1, H, A2, A3)
         app, service, before, centre = start()
-        first = wait_for(lambda: monitor.notifications(), "a pass with a new match notifies")[0]
+        first = wait_for(monitor.answered, "a pass with a new match notifies")[0]
         # Nothing was looked at: the three of the first run are new too.
         pass_ended(service, before, r"4 new of 4 matching articles")
         check(first["summary"] == "4 new articles match", "the summary: " + first["summary"])
@@ -305,7 +182,7 @@ def run(binary, shots):
         fetch(centre, service, r"4 new of 4 matching articles")  # nothing new
         serve(A1, H, A2, A3, B1, R1, A4)
         fetch(centre, service, r"5 new of 5 matching articles")
-        calls = wait_for(lambda: (lambda c: len(c) >= 2 and c)(monitor.notifications()),
+        calls = wait_for(lambda: (lambda c: len(c) >= 2 and c)(monitor.answered()),
                          "the pass with a new match notifies again")
         check(len(calls) == 2, "the passes in between notified nothing")
         second = calls[1]
@@ -313,14 +190,14 @@ def run(binary, shots):
         check(second["replaces"] == first["id"],
               "it replaces the first notification (replaces_id %s)" % second["replaces"])
 
-        px, py, pw, ph = window_box(popup_window())
+        px, py, pw, ph = window_box(notification_popup())
         if shots:
             screenshot(shot)
             subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (pw + 8, ph + 8, px - 4,
                                                                         py - 4),
                             "+repage", os.path.join(shots, "notification.png")], check=True)
         check(not visible_window("Filtered Article List"), "the page is not open")
-        click_notification(second)
+        click_notification(monitor, second, shot)
         wait_for(lambda: visible_window("Filtered Article List"), "the default action opens the page")
 
         # "Notify on New Matches" off: a pass with a new match is quiet,
@@ -343,12 +220,12 @@ def run(binary, shots):
         wait_for(lambda: read(notify) == "on\n", "the menu's item turns notifications on again")
         serve(A1, H, A2, A3, B1, R1, A4, A5, A6, A7)
         fetch(centre, service, r"\d new of 8 matching articles")
-        calls = wait_for(lambda: (lambda c: len(c) >= 3 and c)(monitor.notifications()),
+        calls = wait_for(lambda: (lambda c: len(c) >= 3 and c)(monitor.answered()),
                          "turned on again, a pass with a new match notifies")
         check(len(calls) == 3 and calls[2]["replaces"] == "0",
               "the new run's first notification is new")
         # What the user saw before the restart is old now.
-        click_notification(calls[2])
+        click_notification(monitor, calls[2], shot)
         page = wait_for(lambda: visible_window("Filtered Article List"),
                         "the default action opens the page")
         x, y, w, h = window_box(page)
@@ -359,9 +236,6 @@ def run(binary, shots):
                        if abs(p[0] - 0x6A) < 30 and p[1] < 70 and abs(p[2] - 0x9A) < 30) > 40
 
         wait_for(marks_drawn, "the page shows its new marks")
-        if shots:
-            subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
-                            os.path.join(shots, "new-marks.png")], check=True)
         quit_from_menu(app, centre)
         return 0
     except Failure as failure:

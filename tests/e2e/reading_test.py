@@ -5,9 +5,9 @@
 row's title opens it: the picture changes below its title line and nowhere
 above, the rows below move down by what it grew -> the arrows and Enter open
 and close the next row, the open one stays -> another click closes the first
-and the page is as it was. With --screenshots DIR it saves DIR/opened-row.png.
+and the page is as it was.
 
-Usage: reading_test.py PATH_TO_QUILLANE [--screenshots DIR]
+Usage: reading_test.py PATH_TO_QUILLANE
 """
 import os
 import shutil
@@ -16,7 +16,7 @@ import sys
 
 from e2e_support import (Session, check, click, click_tray, geometry, key, read, run_test,
                          visible_window, wait_for, write)
-from user_run import clusters, is_cross_red, pixels, screenshot
+from user_run import clusters, crosses, is_cross_red, pixels, steady
 
 FEED = """<?xml version="1.0" encoding="UTF-8"?>
 <rss version="2.0" xmlns:dc="http://purl.org/dc/elements/1.1/"><channel>
@@ -57,7 +57,7 @@ def region(png, box):
                           capture_output=True, check=True, timeout=30).stdout
 
 
-def run(binary, shots):
+def run(binary):
     with Session(binary) as s:
         served = os.path.join(s.work, "served")
         os.makedirs(served)
@@ -73,22 +73,9 @@ def run(binary, shots):
         shot = os.path.join(s.work, "shot.png")
         box = geometry(page)
 
-        def crosses():
-            """The disable crosses' centres, top to bottom, in screen pixels."""
-            screenshot(shot)
-            return sorted((b[1] + b[3]) // 2 for b in clusters(pixels(shot, box), is_cross_red)
-                          if b[2] - b[0] >= 5)
-
         def settled(what, test):
             """Waits until two screenshots in a row agree and pass test."""
-            last = [None]
-
-            def same():
-                now = crosses()
-                steady = now == last[0] and test(now)
-                last[0] = now
-                return steady and now
-            return wait_for(same, what)
+            return wait_for(steady(lambda: crosses(shot, box), test), what)
 
         before = settled("the page shows the matching rows", lambda c: len(c) == MATCHING)
         first = os.path.join(s.work, "first.png")
@@ -117,10 +104,6 @@ def run(binary, shots):
         check(sum(is_dark(p) for row in abstract for p in row) > 500, "the abstract shows under the title")
         check(sum(is_mark(p) for row in abstract for p in row) > 50, "its matched terms are highlighted")
         check(not any(is_cross_red(p) for row in abstract for p in row), "and it is no row of its own")
-        if shots:
-            crop = "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1])
-            subprocess.run(["convert", shot, "-crop", crop, "+repage",
-                            os.path.join(shots, "opened-row.png")], check=True)
         # The opened row's abstract, inside the selection's outline.
         abstract_box = (box[0] + 8, box[1] + before[1] + 10, box[2] - 16, opened[2] - before[1] - 28)
         abstract_then = region(shot, abstract_box)
@@ -145,8 +128,4 @@ def run(binary, shots):
 
 
 if __name__ == "__main__":
-    shots = None
-    if "--screenshots" in sys.argv:
-        shots = os.path.abspath(sys.argv[sys.argv.index("--screenshots") + 1])
-        os.makedirs(shots, exist_ok=True)
-    sys.exit(run_test(lambda binary: run(binary, shots)))
+    sys.exit(run_test(run))

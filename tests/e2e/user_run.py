@@ -163,6 +163,27 @@ def is_cross_red(p):
     return p[0] > 150 and p[1] < 90 and p[2] < 90
 
 
+def crosses(shot, box):
+    """The centres of the disable crosses drawn in box of the screen, top to
+    bottom, in the pixels of box, from a screenshot taken now at shot."""
+    screenshot(shot)
+    return sorted((b[1] + b[3]) // 2 for b in clusters(pixels(shot, box), is_cross_red)
+                  if b[2] - b[0] >= 5)
+
+
+def steady(look, test):
+    """A condition to wait for: look()'s value, once two calls in a row give
+    the same value and test passes on it."""
+    last = [None]
+
+    def same():
+        now = look()
+        held = now == last[0] and test(now)
+        last[0] = now
+        return held and now
+    return same
+
+
 def is_link_blue(p):
     return p[2] > 150 and p[0] < 90 and p[1] < 90
 

@@ -1,6 +1,7 @@
 """Helpers of the desktop tests (run under tests/with-x.sh and
 tests/with-session.sh): a real xfce4-panel whose notification-area plugin
 hosts StatusNotifier items and XEmbed icons, the items on the session bus,
+a real notification server (dunst) and a recording of what it is sent,
 screenshots and clicks, and the folder a test runs the program in.
 """
 import os
@@ -287,6 +288,163 @@ def trayer_icons():
             if parts and int(parts[0].split("x")[0]) > 1:
                 icons.append(line)
     return icons
+
+
+# --- the notification server ---------------------------------------------
+
+NOTIFICATIONS = "org.freedesktop.Notifications"
+# Notifications stay until clicked or replaced, away from the panel, and a
+# left click invokes the default action.
+DUNSTRC = """[global]
+    width = 380
+    height = 200
+    origin = bottom-right
+    offset = 20x20
+    font = DejaVu Sans 10
+    markup = full
+    format = "<b>%a</b>\\n<b>%s</b>\\n%b"
+    show_indicators = no
+    icon_position = left
+    max_icon_size = 48
+    frame_width = 2
+    frame_color = "#6A1B9A"
+    mouse_left_click = do_action, close_current
+    mouse_middle_click = close_current
+    mouse_right_click = close_all
+[urgency_low]
+    timeout = 0
+[urgency_normal]
+    background = "#FFFFFF"
+    foreground = "#202020"
+    timeout = 0
+[urgency_critical]
+    timeout = 0
+"""
+
+
+def start_dunst(folder, logfile):
+    """Starts dunst with the configuration above, written to folder; returns
+    it once it serves notifications on the bus."""
+    config = os.path.join(folder, "dunstrc")
+    with open(config, "w") as f:
+        f.write(DUNSTRC)
+    dunst = subprocess.Popen(["dunst", "-config", config], stdout=logfile, stderr=logfile)
+    wait_for(lambda: has_owner(NOTIFICATIONS), "dunst serves notifications on the bus")
+    return dunst
+
+
+class Recording:
+    """What dbus-monitor saw of the notification server's methods, signals
+    and replies."""
+
+    HEADER = re.compile(r"^(method call|method return|signal|error) time=\S+ sender=(\S+) -> "
+                        r"destination=(\S+) serial=(\d+)(?: reply_serial=(\d+))?"
+                        r"(?:.*member=(\w+))?", re.M)
+    NOTIFY = re.compile(r'\A   string "(?P<app>.*)"\n   uint32 (?P<replaces>\d+)\n'
+                        r'   string "(?P<icon>.*)"\n   string "(?P<summary>.*)"\n'
+                        r'   string "(?P<body>.*?)"\n   array \[\n(?P<actions>.*?)   \]\n'
+                        r'   array \[\n(?P<hints>.*)   \]\n   int32 -?\d+\n?\Z', re.S)
+
+    def __init__(self, path, logs):
+        self.path = path
+        self.proc = subprocess.Popen(
+            ["dbus-monitor", "--session",
+             "type='method_call',interface='%s'" % NOTIFICATIONS,
+             "type='signal',interface='%s'" % NOTIFICATIONS,
+             "type='method_return'", "type='error'"],
+            stdout=open(path, "w"), stderr=logs)
+
+    def messages(self):
+        text = read(self.path)
+        heads = list(self.HEADER.finditer(text))
+        out = []
+        for i, head in enumerate(heads):
+            end = heads[i + 1].start() if i + 1 < len(heads) else len(text)
+            out.append({"kind": head.group(1), "sender": head.group(2),
+                        "destination": head.group(3), "serial": head.group(4),
+                        "reply_serial": head.group(5), "member": head.group(6),
+                        "body": text[head.end() + 1:end]})
+        return out
+
+    def notifications(self):
+        """The Notify calls with their parts and the id the server answered
+        (None before it answers). The last message may be being written: a
+        call there that does not read whole yet is left for the next look."""
+        messages = self.messages()
+        calls = []
+        for n, m in enumerate(messages):
+            if m["kind"] != "method call" or m["member"] != "Notify":
+                continue
+            parts = self.NOTIFY.match(m["body"])
+            if not parts and n + 1 == len(messages):
+                break
+            if not parts:
+                raise Failure("a Notify call dbus-monitor shows unlike the protocol:\n" + m["body"])
+            call = parts.groupdict()
+            call["actions"] = re.findall(r'string "(.*)"', call["actions"])
+            call["id"] = None
+            for r in messages:
+                if (r["kind"] == "method return" and r["reply_serial"] == m["serial"] and
+                        r["destination"] == m["sender"]):
+                    call["id"] = re.search(r"uint32 (\d+)", r["body"]).group(1)
+            calls.append(call)
+        return calls
+
+    def answered(self):
+        """The Notify calls the server has answered, with the ids it gave."""
+        return [call for call in self.notifications() if call["id"]]
+
+    def signals(self, member):
+        return [m["body"] for m in self.messages()
+                if m["kind"] == "signal" and m["member"] == member]
+
+    def marks(self):
+        return [m for m in self.messages() if m["kind"] == "method call" and m["member"] == "TestMark"]
+
+    def caught_up(self):
+        """Makes a call of its own to the notification interface and waits
+        until the recording holds it: then it holds all the program sent
+        before it last answered the test."""
+        before = len(self.marks())
+        gdbus_call(NOTIFICATIONS, "/org/freedesktop/Notifications", NOTIFICATIONS + ".TestMark",
+                   timeout=5)
+        wait_for(lambda: len(self.marks()) > before, "the recording caught up")
+
+    def stop(self):
+        stop(self.proc)
+
+
+def window_box(window):
+    out = sh("xdotool", "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def notification_popup():
+    """The window dunst shows a notification in."""
+    return wait_for(lambda: sh("xdotool", "search", "--onlyvisible", "--class", "dunst").split(),
+                    "dunst shows the notification")[0]
+
+
+def click_notification(monitor, told, shot):
+    """Clicks the notification told (one of monitor's notifications()) as a
+    user does, once the window is drawn where it stays (seen in a screenshot
+    saved at shot: its frame's colour at its left edge), and waits until the
+    server says its default action ran."""
+    def drawn():
+        box = window_box(notification_popup())
+        x, y, w, h = box
+        if w < 40 or h < 20:
+            return None
+        screenshot(shot)
+        edge = pixels(shot, (x, y + h // 2, 1, 1))[0][0]
+        framed = all(abs(a - b) < 30 for a, b in zip(edge, (0x6A, 0x1B, 0x9A)))
+        return framed and box == window_box(notification_popup()) and box
+    x, y, w, h = wait_for(drawn, "dunst has drawn the notification")
+    click(x + w // 2, y + h // 2)
+    wait_for(lambda: any(re.search(r'uint32 %s\s+string "default"' % told["id"], s)
+                         for s in monitor.signals("ActionInvoked")),
+             "the click invoked the notification's default action")
 
 
 # --- the test's folder ---------------------------------------------------

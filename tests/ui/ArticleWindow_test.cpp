@@ -499,10 +499,12 @@ TEST_F(ArticleWindow, MouseAndKeysReachTheRowsInView) {
     EXPECT_TRUE(PumpUntil([&] { return State("http://a/2") == "disabled"; }));
     EXPECT_EQ(Rows().size(), 79u);
 
-    // The wheel and Page Down move the page; Home brings back its top.
+    // The wheel and Page Down move the page; Home brings back its top. A
+    // notch moves a few lines, which may still be in the header.
     ASSERT_EQ(Html()->GetVisibleRowsBegin(), 0u);
+    ASSERT_EQ(Html()->GetItemRect(0).y, 0);
     click(at, 5);
-    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return Html()->GetVisibleRowsBegin() > 0 || Html()->GetItemRect(0).y < 0; }));
     Html()->ScrollToRow(0);
     Html()->SetFocus();
     Pump(100);

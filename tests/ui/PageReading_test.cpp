@@ -5,7 +5,9 @@
 // and at files never opened.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/inotify.h>
@@ -284,6 +286,267 @@ TEST_F(PageReading, HighlightsAreDrawnForTheSearchTheRowsWereFilteredWith) {
     EXPECT_EQ(MarkedPixels(Page(), 1, wxT("quantum")), 0);
     EXPECT_GT(MarkedPixels(Page(), 1, wxT("spin")), 20);
     EXPECT_GT(MarkedPixels(Page(), 2, wxT("spin")), 20);
+}
+
+// A page whose second row (item 2) opens taller than the window: a long
+// list of authors and an abstract of a list, which ends in the word
+// "Finale" and a link; short rows around it.
+std::string TallRowArchive() {
+    std::string authors;
+    for (int i = 0; i < 24; ++i) authors += (i ? ", " : "") + std::string("A. Writer") + std::to_string(i);
+    std::string abstract = "<p>Opening words.</p><ul>";
+    for (int i = 1; i <= 36; ++i) abstract += "<li>Point " + std::to_string(i) + " of a long list</li>";
+    abstract += "</ul><p>Finale <a href='http://x/deep'>deep link</a></p>";
+    std::string master = Line("http://a/0", "quantum 0", "Abstract 0", "Author 0");
+    master += Line("http://a/1", "quantum tall", abstract, authors);
+    for (int i = 2; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        master += Line("http://a/" + n, "quantum " + n, "Abstract " + n, "Author " + n);
+    }
+    return master;
+}
+
+constexpr size_t kTall = 2;
+
+class TallRow : public PageReading {
+protected:
+    // Starts on the page of TallRowArchive with the tall row opened by a
+    // click on its title, which selects it too.
+    void OpenTall() {
+        Start(TallRowArchive());
+        ClickWord(kTall, wxT("quantum"));
+        ASSERT_TRUE(PumpUntil([&] { return IsOpen(kTall - 1); }));
+        ASSERT_TRUE(Settle());
+        ASSERT_GT(Page()->GetItemRect(kTall).height, Page()->GetClientSize().y);
+        ASSERT_FALSE(Shown(kTall, wxT("Finale")));
+        ASSERT_EQ(Page()->GetSelection(), static_cast<int>(kTall));
+    }
+    // The window's part that shows the page, on the screen.
+    wxRect View() { return wxRect(Page()->ClientToScreen(wxPoint(0, 0)), Page()->GetClientSize()); }
+    // Whether word of item lies wholly in the part of the page in view, by
+    // the page's cells.
+    bool Shown(size_t item, const wxString& word, wxRect* where = nullptr) {
+        wxRect at;
+        if (!WordOnScreen(Page(), item, word, at) || !View().Contains(at)) return false;
+        if (where) *where = at;
+        return true;
+    }
+    // Whether the screen shows text where the page has word, by its pixels.
+    bool Drawn(size_t item, const wxString& word) {
+        wxRect at;
+        if (!Shown(item, word, &at)) return false;
+        const wxImage image = ScreenPixels(at);
+        int dark = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 300;
+        return dark > 10;
+    }
+    // Where item's top is in the window; false when it is out of view.
+    bool TopOf(size_t item, int& y) {
+        if (!Page()->IsVisible(item)) return false;
+        y = Page()->GetItemRect(item).y;
+        return true;
+    }
+    // Turns the wheel one notch over the page (4 up, 5 down) and waits for
+    // the page to be drawn anew.
+    void Wheel(int button) {
+        const wxRect view = View();
+        const int before = paints;
+        Shell("xdotool mousemove " + std::to_string(view.x + view.width / 2) + " " +
+              std::to_string(view.y + view.height / 2) + " click " + std::to_string(button));
+        ASSERT_TRUE(PaintedAfter(before)) << "the wheel moved nothing";
+    }
+    // Presses key and waits for the page to be drawn anew.
+    void Press(const std::string& key) {
+        const int before = paints;
+        Keys(key);
+        ASSERT_TRUE(PaintedAfter(before)) << key << " moved nothing";
+    }
+    // How far the page moved when step ran, by where the tall row's top is
+    // (it must be in view before and after).
+    int Moved(const std::function<void()>& step) {
+        int before = 0, after = 0;
+        EXPECT_TRUE(TopOf(kTall, before));
+        step();
+        EXPECT_TRUE(TopOf(kTall, after));
+        return before - after;
+    }
+};
+
+TEST_F(TallRow, TheWheelReadsARowTallerThanTheWindowToItsEndAndBack) {
+    OpenTall();
+    const int height = Page()->GetClientSize().y;
+    // A notch moves the page a few lines, through the row and not past it.
+    for (int i = 0; i < 100 && !Shown(kTall, wxT("Finale")); ++i) {
+        const int moved = Moved([&] { Wheel(5); });
+        ASSERT_GT(moved, 0);
+        ASSERT_LT(moved, height / 3);
+    }
+    ASSERT_TRUE(Shown(kTall, wxT("Finale")));
+    EXPECT_TRUE(Drawn(kTall, wxT("Finale")));
+    // Its title is long gone above the window: the row is partly out of view.
+    int top = 0;
+    ASSERT_TRUE(TopOf(kTall, top));
+    EXPECT_LT(top, 0);
+    EXPECT_FALSE(Shown(kTall, wxT("tall")));
+
+    // Back up through the row to its title, then to the page's header.
+    for (int i = 0; i < 100 && !Shown(kTall, wxT("tall")); ++i) {
+        const int moved = Moved([&] { Wheel(4); });
+        ASSERT_LT(moved, 0);
+        ASSERT_GT(moved, -height / 3);
+    }
+    EXPECT_TRUE(Drawn(kTall, wxT("tall")));
+    for (int i = 0; i < 10 && !Shown(0, wxT("Filtered")); ++i) ASSERT_NO_FATAL_FAILURE(Wheel(4));
+    EXPECT_TRUE(Drawn(0, wxT("Filtered")));
+    EXPECT_EQ(Page()->GetItemRect(0).y, 0);
+    EXPECT_EQ(Page()->GetSelection(), static_cast<int>(kTall));
+}
+
+TEST_F(TallRow, DownReadsThroughATallSelectedRowBeforeMovingOnAndUpReadsBack) {
+    OpenTall();
+    Focus();
+    const int height = Page()->GetClientSize().y;
+    // Down scrolls within the selected row while its end is below the window.
+    for (int i = 0; i < 100 && !Shown(kTall, wxT("Finale")); ++i) {
+        const int moved = Moved([&] { Press("Down"); });
+        ASSERT_GT(moved, 0);
+        ASSERT_LT(moved, height / 3);
+        ASSERT_EQ(Page()->GetSelection(), static_cast<int>(kTall));
+    }
+    ASSERT_TRUE(Shown(kTall, wxT("Finale")));
+    EXPECT_TRUE(Drawn(kTall, wxT("Finale")));
+    // Then on to the next row, wholly in view.
+    Keys("Down");
+    ASSERT_TRUE(PumpUntil([&] { return Page()->GetSelection() == static_cast<int>(kTall + 1); }));
+    ASSERT_TRUE(Settle());
+    const wxRect next = Page()->GetItemRect(kTall + 1);
+    EXPECT_GE(next.y, 0);
+    EXPECT_LE(next.GetBottom(), height);
+    // Up comes back to the tall row at its end, and reads up to its title.
+    Keys("Up");
+    ASSERT_TRUE(PumpUntil([&] { return Page()->GetSelection() == static_cast<int>(kTall); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Shown(kTall, wxT("Finale")));
+    for (int i = 0; i < 100 && !Shown(kTall, wxT("tall")); ++i) {
+        const int moved = Moved([&] { Press("Up"); });
+        ASSERT_LT(moved, 0);
+        ASSERT_GT(moved, -height / 3);
+        ASSERT_EQ(Page()->GetSelection(), static_cast<int>(kTall));
+    }
+    EXPECT_TRUE(Drawn(kTall, wxT("tall")));
+    Keys("Up");
+    ASSERT_TRUE(PumpUntil([&] { return Page()->GetSelection() == static_cast<int>(kTall - 1); }));
+    EXPECT_TRUE(IsOpen(kTall - 1));
+}
+
+TEST_F(TallRow, PageDownAndUpShowEveryPartOfATallRowAndEndAndHomeTheEnds) {
+    OpenTall();
+    Focus();
+    const int height = Page()->GetClientSize().y;
+    // Each page moves less than the window's height: what was at its bottom
+    // stays in view at its top.
+    int pages = 0;
+    for (; pages < 20 && !Shown(kTall, wxT("Finale")); ++pages) {
+        const int moved = Moved([&] { Press("Next"); });
+        ASSERT_GT(moved, 0);
+        ASSERT_LT(moved, height);
+    }
+    ASSERT_TRUE(Shown(kTall, wxT("Finale")));
+    EXPECT_TRUE(Drawn(kTall, wxT("Finale")));
+    EXPECT_GE(pages, 2);
+    for (int i = 0; i < 20 && !Shown(kTall, wxT("tall")); ++i) {
+        const int moved = Moved([&] { Press("Prior"); });
+        ASSERT_LT(moved, 0);
+        ASSERT_GT(moved, -height);
+    }
+    EXPECT_TRUE(Drawn(kTall, wxT("tall")));
+
+    // End shows the last row at the window's bottom, Home the header at its top.
+    const size_t last = Page()->GetItemCount() - 1;
+    Press("End");
+    ASSERT_TRUE(Page()->IsVisible(last));
+    EXPECT_EQ(Page()->GetItemRect(last).GetBottom() + 1, height);
+    EXPECT_TRUE(Drawn(last, wxT("quantum")));
+    Press("Home");
+    EXPECT_EQ(Page()->GetVisibleRowsBegin(), 0u);
+    EXPECT_EQ(Page()->GetItemRect(0).y, 0);
+    EXPECT_TRUE(Drawn(0, wxT("Filtered")));
+}
+
+// The scroll bar, as the toolkit draws it at the window's right edge: the
+// rows of pixels its slider covers, darker than its trough.
+std::pair<int, int> Slider(const wxImage& column) {
+    int first = -1, last = -1;
+    for (int y = 0; y < column.GetHeight(); ++y) {
+        const int grey = column.GetRed(0, y) + column.GetGreen(0, y) + column.GetBlue(0, y);
+        if (grey < 3 * 0xB0) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(TallRow, DraggingTheScrollBarReachesTheEndOfATallRow) {
+    OpenTall();
+    const wxRect view = View();
+    const wxRect window = Page()->GetScreenRect();
+    ASSERT_GT(window.GetRight(), view.GetRight()) << "no scroll bar";
+    const int x = (view.GetRight() + 1 + window.GetRight()) / 2;
+    auto slider = [&] { return Slider(ScreenPixels(wxRect(x, window.y, 1, window.height))); };
+    // Overlaid on the page, the slider shows once the pointer is over it.
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(window.y + window.height / 2));
+    std::pair<int, int> drawn;
+    ASSERT_TRUE(PumpUntil([&] { return (drawn = slider()).first >= 0; })) << "no slider drawn";
+    const auto [first, last] = drawn;
+    int y = window.y + (first + last) / 2;
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    // A pixel at a time: the page follows the slider through the tall row,
+    // which stays in view.
+    for (int i = 0; i < window.height && !Shown(kTall, wxT("Finale")); ++i) {
+        const int before = Page()->GetScrollPos(wxVERTICAL);
+        Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(++y));
+        ASSERT_TRUE(PumpUntil([&] { return Page()->GetScrollPos(wxVERTICAL) != before; }))
+            << "the slider did not follow the pointer";
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Page()->IsVisible(kTall)) << "the slider went past the row";
+    }
+    Shell("xdotool mouseup 1");
+    ASSERT_TRUE(Shown(kTall, wxT("Finale")));
+    EXPECT_TRUE(Drawn(kTall, wxT("Finale")));
+}
+
+TEST_F(TallRow, ClicksHitWhatIsDrawnWhileATallRowIsScrolledPartWay) {
+    OpenTall();
+    for (int i = 0; i < 100 && !Shown(kTall, wxT("Finale")); ++i) ASSERT_NO_FATAL_FAILURE(Wheel(5));
+    ASSERT_TRUE(Shown(kTall, wxT("Finale")));
+    int top = 0;
+    ASSERT_TRUE(TopOf(kTall, top));
+    ASSERT_LT(top, 0);
+    // The link at the tall row's end, and the next row's title.
+    wxPoint at;
+    ASSERT_TRUE(LinkOnScreen(Page(), wxT("http://x/deep"), at));
+    Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened, (std::vector<wxString>{"http://x/deep"}));
+    wxRect title;
+    ASSERT_TRUE(WordOnScreen(Page(), kTall + 1, wxT("quantum"), title));
+    const int painted = paints;
+    ClickWord(kTall + 1, wxT("quantum"));
+    ASSERT_TRUE(PumpUntil([&] { return IsOpen(kTall); }));
+    ASSERT_TRUE(PaintedAfter(painted));
+    EXPECT_EQ(OpenRows(), (std::vector<size_t>{kTall - 1, kTall}));
+    EXPECT_EQ(Page()->GetSelection(), static_cast<int>(kTall + 1));
+    // Neither the row opened nor anything above it moved.
+    int now = 0;
+    ASSERT_TRUE(TopOf(kTall, now));
+    EXPECT_EQ(now, top);
+    wxRect after;
+    ASSERT_TRUE(WordOnScreen(Page(), kTall + 1, wxT("quantum"), after));
+    EXPECT_EQ(after, title);
+    EXPECT_TRUE(Drawn(kTall, wxT("Finale")));
 }
 
 // A feed on 127.0.0.1 whose descriptions point pictures, frames, style
