@@ -64,6 +64,17 @@ private:
     PageView* view;
 };
 
+// The first container in cell with a background colour of its own: a row's
+// coloured line.
+wxHtmlCell* FirstColoured(wxHtmlCell* cell) {
+    auto* container = dynamic_cast<wxHtmlContainerCell*>(cell);
+    if (!container) return nullptr;
+    if (container->GetBackgroundColour().IsOk()) return container;
+    for (wxHtmlCell* part = container->GetFirstChild(); part; part = part->GetNext())
+        if (wxHtmlCell* found = FirstColoured(part)) return found;
+    return nullptr;
+}
+
 // The page's own tags, which feed text never carries (its markup is made
 // safe first): "<abstract>", a row's abstract in a block of its own under
 // the title line, and "<mark>", a highlighted term.
@@ -366,9 +377,17 @@ void PageView::DrawItem(wxDC& dc, const wxRect& rect, const wxRect& update, size
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     cell->Draw(dc, rect.x, rect.y, shown.GetTop(), shown.GetBottom(), info);
     if (static_cast<int>(item) == selection) {
+        // The outline goes round the row, not the "New since" line above
+        // it: the row is the first part with a colour of its own.
+        wxRect row = rect;
+        if (const wxHtmlCell* coloured = FirstColoured(cell)) {
+            const int rowTop = coloured->GetAbsPos(cell).y;
+            row.y += rowTop;
+            row.height -= rowTop;
+        }
         dc.SetPen(wxPen(kSelectionColour, 2));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(wxRect(rect).Deflate(kBorder / 2 - 1, 1));
+        dc.DrawRectangle(row.Deflate(kBorder / 2 - 1, 1));
     }
 }
 

@@ -177,6 +177,29 @@ TEST_F(News, RowsThatArrivedAreMarkedUntilThePageIsClosedAfterItWasSeen) {
     EXPECT_EQ(ReadFile("User/lastlook.txt"), std::to_string(kNow) + "\nhttps://n/2\n");
 }
 
+TEST_F(News, TheSelectionOutlinesTheFirstNewRowNotTheLineAboveIt) {
+    StartAfterTheLastLook(kNews);
+    LookAtThePage();
+    PageView* page = frame->articleWindow->pageView;
+    // Down selects the first row in view, then the next: the third row is
+    // the first new one, under its "New since" line.
+    for (int i = 0; i < 3; ++i) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = WXK_DOWN;
+        page->GetEventHandler()->ProcessEvent(down);
+    }
+    ASSERT_EQ(page->GetSelection(), 3);
+    const int before = paints;
+    page->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return paints > before; }));
+    const wxRect item = page->GetItemRect(3);
+    const wxImage shot = ScreenPixels(wxRect(page->ClientToScreen(item.GetTopLeft()), item.GetSize()));
+    // The outline is drawn, round the row alone: the item's top lines,
+    // where the "New since" line stands, have none of its colour.
+    EXPECT_GT(PixelsNear(shot, 0x35, 0x84, 0xE4), item.width);
+    EXPECT_EQ(PixelsNear(shot.GetSubImage(wxRect(0, 0, item.width, 4)), 0x35, 0x84, 0xE4), 0);
+}
+
 TEST_F(News, APageClosedBeforeItWasDrawnKeepsItsMarks) {
     StartAfterTheLastLook(kNews);
     frame->ShowArticles();
