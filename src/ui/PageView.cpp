@@ -391,24 +391,6 @@ void PageView::DrawItem(wxDC& dc, const wxRect& rect, const wxRect& update, size
     }
 }
 
-wxString PageView::ToText() const {
-    // As the HTML view converts its page: a new line wherever the text moves
-    // to another container (paragraph, table cell, item).
-    wxString text;
-    for (size_t item = 0; item < GetItemCount(); ++item) {
-        if (item > 0) text << wxT('\n');
-        const wxHtmlContainerCell* cell = ItemCell(item);
-        const wxHtmlCell* previous = nullptr;
-        for (wxHtmlTerminalCellsInterator i(cell->GetFirstTerminal(), cell->GetLastTerminal()); i;
-             ++i) {
-            if (previous && previous->GetParent() != i->GetParent()) text << wxT('\n');
-            text << i->ConvertToText(nullptr);
-            previous = *i;
-        }
-    }
-    return text;
-}
-
 void PageView::OnHTMLLinkClicked(const wxHtmlLinkInfo& link) {
     wxHtmlLinkEvent event(GetId(), link);
     event.SetEventObject(this);

@@ -62,9 +62,6 @@ public:
     // selected.
     int GetSelection() const { return selection; }
 
-    // The whole page as plain text, as the HTML view gives it: each row on a
-    // line of its own.
-    wxString ToText() const;
 
     // wxHtmlWindowInterface: what the page's cells ask of the window.
     void SetHTMLWindowTitle(const wxString&) override {}

@@ -83,7 +83,23 @@ bool LinkOnScreen(PageView* page, const wxString& href, wxPoint& at) {
     return false;
 }
 
-wxString PageText(PageView* page) { return page->ToText(); }
+wxString PageText(PageView* page) {
+    // As the HTML view converts its page: a new line wherever the text moves
+    // to another container (paragraph, table cell, item).
+    wxString text;
+    for (size_t item = 0; item < page->GetItemCount(); ++item) {
+        if (item > 0) text << wxT('\n');
+        const wxHtmlContainerCell* cell = page->ItemCell(item);
+        const wxHtmlCell* previous = nullptr;
+        for (wxHtmlTerminalCellsInterator i(cell->GetFirstTerminal(), cell->GetLastTerminal()); i;
+             ++i) {
+            if (previous && previous->GetParent() != i->GetParent()) text << wxT('\n');
+            text << i->ConvertToText(nullptr);
+            previous = *i;
+        }
+    }
+    return text;
+}
 
 wxString ItemText(PageView* page, size_t item) {
     std::vector<wxHtmlCell*> leaves;
