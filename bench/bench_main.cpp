@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         if (!extraRows.empty()) reporter.AddRowsFrom(extraRows);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        // A filter that leaves only the rows of the programs run before
+        // (ProgramLoad, say) matches no benchmark here: their table still shows.
+        if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0) reporter.Finalize();
         status = reporter.AllPassed() ? 0 : 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());

@@ -18,21 +18,15 @@ Usage: program_memory.py --program P --bench B --rows-to FILE [--count N]
 """
 import os
 import subprocess
-import sys
 import time
 import urllib.request
 
-from program_run import run, size_text, user_folder, wait_idle
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(HERE)
-FEEDSERVER = os.path.join(SOURCE, "tests", "support", "feedserver.py")
+from program_run import (pass_saved, run, serve_feeds, size_text, user_folder, wait_idle,
+                         write_settings)
 
 FEEDS = 20
 ITEMS = 50
 TARGET = 1.5
-# Shows about 1% of the generated archive: 10,000 rows of 1,000,000.
-SETTINGS = "spin waves+quantum|magnetization+quantum\nupdated\nyou@example.org\n1\n1\n1\n0\n10000"
 
 
 def status_kb(pid, field):
@@ -41,15 +35,6 @@ def status_kb(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     raise RuntimeError("no %s for process %d" % (field, pid))
-
-
-def tail(path, size=1 << 16):
-    try:
-        with open(path, "rb") as f:
-            f.seek(max(0, os.fstat(f.fileno()).st_size - size))
-            return f.read()
-    except OSError:
-        return b""
 
 
 def wait(condition, what, timeout):
@@ -80,25 +65,13 @@ def time_row(name, size, seconds):
 
 def measure(args, work):
     user, master = user_folder(args, work)
-    feeds = os.path.join(work, "feeds")
-    os.makedirs(feeds)
-    for k in range(FEEDS):
-        subprocess.run([args.bench, "--child=write-feed", os.path.join(feeds, "f%d.xml" % k),
-                        str(args.count + k * ITEMS), str(ITEMS)], check=True)
     archive_mib = os.path.getsize(master) / 1048576.0
 
     procs = []
     try:
-        server = subprocess.Popen([sys.executable, FEEDSERVER, "--root", feeds, "--lifetime",
-                                   "900", "--max-requests", "5000"],
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        server, port = serve_feeds(args, work, user, FEEDS, ITEMS)
         procs.append(server)
-        port = int(server.stdout.readline().split()[1])
-        with open(os.path.join(user, "feeds.txt"), "w") as f:
-            for k in range(FEEDS):
-                f.write("http://127.0.0.1:%d/file/f%d.xml|f%d\n" % (port, k, k))
-        with open(os.path.join(user, "config.txt"), "w") as f:
-            f.write(SETTINGS)
+        write_settings(user)
 
         log = open(os.path.join(work, "program.log"), "w")
         started = time.monotonic()
@@ -107,9 +80,7 @@ def measure(args, work):
         # The stats requests count as requests too: at most a few hundred.
         wait(lambda: requests_of(port, "/file/f0.xml") > 0, "the first feed request", 300)
         startup = time.monotonic() - started
-        # The last feed's items end the archive once the pass has saved them.
-        last = ("|(f%d) " % (FEEDS - 1)).encode()
-        wait(lambda: last in tail(master), "the pass to save its last feed", 900)
+        wait(lambda: pass_saved(master, FEEDS), "the pass to save its last feed", 900)
         passed = time.monotonic() - started
         wait_idle(program.pid)
         rss = status_kb(program.pid, "VmRSS") / 1024.0

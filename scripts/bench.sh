@@ -51,6 +51,15 @@ if [ -z "$filter" ] || echo ProgramSearch | grep -Eq -- "$filter"; then
     2>build-bench/program-search.log || status=$?
   cat build-bench/search-rows.tsv >>"$rows" 2>/dev/null || true
 fi
+# Start-up on a large archive with a pass over feeds on 127.0.0.1: how long
+# the windows go without answering until the load, the first search and the
+# pass's saves are over.
+if [ -z "$filter" ] || echo ProgramLoad | grep -Eq -- "$filter"; then
+  tests/with-x.sh --tray python3 bench/program_load.py --program build-bench/quillane \
+    --bench build-bench/bench/quillane_bench --rows-to build-bench/load-rows.tsv \
+    2>build-bench/program-load.log || status=$?
+  cat build-bench/load-rows.tsv >>"$rows" 2>/dev/null || true
+fi
 # The time to the icon at start-up, on archives of 0, 100,000 and 1,000,000
 # articles, from the page cache and from disk.
 if [ -z "$filter" ] || echo StartUpIcon | grep -Eq -- "$filter"; then

@@ -14,11 +14,11 @@ ArchiveLoad::ArchiveLoad(std::string file, LastLine lastLine, int prepareFrom,
     thread = std::thread([this, lastLine, prepareFrom, ended = std::move(ended)] {
         Loaded got;
         got.result = got.list.Load(path, lastLine, &control);
-        // Building the index and the copy's memory takes hundreds of
+        // Building the index and the copies' memory takes hundreds of
         // milliseconds for a million records: here, not on the list's thread.
         if (got.result.status != LoadStatus::Stopped && got.list.GetCount() >= prepareFrom &&
             !control.stop.load())
-            got.list.PrepareForWholeSaves();
+            got.list.PrepareForCopies();
         {
             std::lock_guard<std::mutex> hold(lock);
             loaded = std::move(got);

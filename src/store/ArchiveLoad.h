@@ -26,9 +26,10 @@ public:
     };
 
     // Starts ArticleList::Load of path at once. A list of prepareFrom
-    // records or more is then readied for whole saves on the same thread
-    // (PrepareForWholeSaves). ended runs on the load's thread once it is
-    // over: it should only ask the list's thread to Take it.
+    // records or more is then readied for its first search and whole save
+    // on the same thread (PrepareForCopies). ended runs on the load's
+    // thread once it is over: it should only ask the list's thread to Take
+    // it.
     ArchiveLoad(std::string path, LastLine lastLine, int prepareFrom, std::function<void()> ended);
     // Stops the load and waits for its thread.
     ~ArchiveLoad();

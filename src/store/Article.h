@@ -150,11 +150,13 @@ public:
     std::optional<FileResult> SaveByAppending(const std::string& path);
     WholeSave TakeWholeSave(const std::string& path);
     void WholeSaveDone(WholeSave save);
-    // Builds the link index and the memory a whole save copies into, so
-    // that neither holds up the first merge or save of a large archive (for
-    // a million records, each takes hundreds of milliseconds): for the
-    // archive, at start-up.
-    void PrepareForWholeSaves();
+    // Builds the link index, the memory a whole save copies into and the
+    // memory the first snapshot of every record copies into, so that none
+    // holds up the first search, merge or save of a large archive (for a
+    // million records, the index and a whole save's memory each take
+    // hundreds of milliseconds, fresh memory for a snapshot tens): for the
+    // archive, on the load's thread.
+    void PrepareForCopies();
 
     // Copies of records to read on another thread while this list goes on
     // changing (a search): their bytes are sanitised first, as a save
@@ -256,6 +258,9 @@ private:
     uint64_t changes = 0;
     // The last whole save's copy, its memory kept touched for the next one.
     std::vector<Article> spareRecords;
+    // Touched by PrepareForCopies for the first snapshot of every record,
+    // which takes it; the taker keeps it for the next.
+    std::vector<Article> spareSnapshot;
 };
 
 // Appends the record of one list-file line to list: five fields make an

@@ -61,6 +61,7 @@ void ArticleList::Swap(ArticleList& other) noexcept {
     std::swap(cleanCount, other.cleanCount);
     std::swap(changes, other.changes);
     std::swap(spareRecords, other.spareRecords);
+    std::swap(spareSnapshot, other.spareSnapshot);
 }
 
 std::string_view ArticleList::Stored(std::string_view field) {

@@ -3,6 +3,8 @@
 // other threads read.
 #include "Article.h"
 
+#include <utility>
+
 #include "ListText.h"
 #include "standalones.h"
 
@@ -131,6 +133,10 @@ std::vector<std::shared_ptr<char[]>> ArticleList::SharedBlocks() const {
 
 void ArticleList::TakeSnapshot(Snapshot& into) {
     SanitiseUnclean();
+    // Page faults into fresh memory cost several times the copy.
+    if (into.records.capacity() < static_cast<size_t>(GetCount()) &&
+        spareSnapshot.capacity() >= static_cast<size_t>(GetCount()))
+        into.records = std::exchange(spareSnapshot, {});
     into.records.assign(articles.begin() + Live(), articles.end());
     into.blocks = SharedBlocks();
 }
@@ -176,9 +182,10 @@ void ArticleList::WholeSave::Write() {
     ReadyForCopy(records, count);
 }
 
-void ArticleList::PrepareForWholeSaves() {
+void ArticleList::PrepareForCopies() {
     EnsureIndex();
     ReadyForCopy(spareRecords, static_cast<size_t>(GetCount()));
+    ReadyForCopy(spareSnapshot, static_cast<size_t>(GetCount()));
 }
 
 void ArticleList::WholeSaveDone(WholeSave save) {

@@ -153,8 +153,8 @@ void QuillaneFrame::checkBoxLimitClick(wxCommandEvent& WXUNUSED(event)) {
 }
 
 void QuillaneFrame::LoadArchive() {
-    // A large archive is readied for whole saves on the load's thread, not
-    // on the first merge and save of a pass.
+    // A large archive is readied for its first search and whole save on the
+    // load's thread, not on the list's.
     archiveLoad = std::make_unique<ArchiveLoad>(Path(kArchivePath), LastLine::DropTorn,
                                                 writerThreadMinRecords,
                                                 [this] { CallAfter(&QuillaneFrame::ArchiveLoaded); });

@@ -3,6 +3,8 @@
 // from is empty and shares nothing with the list that took its records.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <deque>
 #include <optional>
@@ -143,7 +145,7 @@ TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
     }
     ArticleList list;
     ASSERT_EQ(list.Load(path).status, LoadStatus::Loaded);
-    list.PrepareForWholeSaves();
+    list.PrepareForCopies();
 
     std::optional<ArticleList::WholeSave> save;
     std::string expected;
@@ -253,6 +255,37 @@ TEST_F(SnapshotRead, OfPositionsHoldsThoseRecordsInTheirOrder) {
     EXPECT_EQ(snapshot.records[1].link, Link(3));
     EXPECT_EQ(snapshot.records[2].link, Link(7));
     EXPECT_FALSE(snapshot.blocks.empty());
+}
+
+// The calling thread's minor page faults so far.
+long ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The archive is readied for copies on the load's thread: the first search's
+// snapshot, taken on the windows' thread, then copies into memory touched
+// already instead of faulting in fresh pages, which cost several times the
+// copy (for a million records, tens of milliseconds of windows that do not
+// answer).
+TEST_F(SnapshotRead, FirstOfAListReadiedForCopiesFaultsInNoFreshPages) {
+    // 48 MB of records: more than the C library ever takes from its heap
+    // rather than mapping it fresh.
+    constexpr int kRecords = 600000;
+    constexpr long kPages = static_cast<long>(kRecords * sizeof(Article) / 4096);
+    ArticleList list;
+    for (int i = 0; i < kRecords; ++i) list.Append(Link(i), "t", "", "", "enabled");
+    std::thread([&] { list.PrepareForCopies(); }).join();
+
+    ArticleList::Snapshot snapshot;
+    const long before = ThreadPageFaults();
+    list.TakeSnapshot(snapshot);
+    const long faults = ThreadPageFaults() - before;
+    ASSERT_EQ(snapshot.records.size(), static_cast<size_t>(kRecords));
+    EXPECT_EQ(snapshot.records.front().link, Link(0));
+    EXPECT_EQ(snapshot.records.back().link, Link(kRecords - 1));
+    EXPECT_LT(faults, kPages / 20) << "of " << kPages << " pages of records";
 }
 
 struct MoveCase {
