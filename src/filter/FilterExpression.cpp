@@ -342,10 +342,8 @@ int Commonness(char byte) {
     return c >= 0x20 ? 30 : 5;
 }
 
-// The places of the two bytes of folded[from, to) least likely to be in a
-// text: the rarest, then the rarest of another character (the bytes of one
-// character come together), or else another byte of the same one; the
-// rarest twice for a single byte.
+}  // namespace
+
 std::array<size_t, 2> RarestPair(std::string_view folded, size_t from, size_t to) {
     auto starts = [&](size_t k) {
         while (k > from && (static_cast<unsigned char>(folded[k]) & 0xC0) == 0x80) --k;
@@ -369,6 +367,8 @@ std::array<size_t, 2> RarestPair(std::string_view folded, size_t from, size_t to
     if (!found) pair[1] = pair[0];
     return pair;
 }
+
+namespace {
 
 size_t Utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 

@@ -137,6 +137,14 @@ private:
     std::vector<size_t> ends;
 };
 
+// The places of the two bytes of folded[from, to) least likely to be in a
+// text, by the frequency of letters in English (a byte after a UTF-8 lead
+// byte is rarer than any letter, a lead byte as rare as the rarer ones):
+// the rarest, then the rarest of another character (the bytes of one
+// character come together), or else another byte of the same one; the
+// rarest twice for a single byte. A search looks for a term by them.
+std::array<size_t, 2> RarestPair(std::string_view folded, size_t from, size_t to);
+
 // Whether text holds term, as the filter searches: the one search that
 // filtering and highlighting share.
 bool TermFound(std::string_view text, const FilterExpression::Term& term);
