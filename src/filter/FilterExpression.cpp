@@ -442,10 +442,10 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
         else if (!others) alone.emplace_back(i, i + length);
         i += length;
     }
-    // Where no character folds into a shorter one of the term, the distance
-    // of two bytes of such a run is the same in every occurrence: the term
-    // is searched for by the rarest such pair. A run of one byte is too
-    // common to search for, unless it is the whole term.
+    // Where no character of the term is longer than one that folds into
+    // it, two bytes of such a run are the same distance apart in every
+    // occurrence: the term is searched for by the rarest such pair. A run
+    // of one byte is too common to search for, unless it is the whole term.
     int best = std::numeric_limits<int>::max();
     for (const auto& [runFrom, runTo] : alone) {
         if (grows || (runTo - runFrom < 2 && runTo - runFrom < folded.size())) continue;
