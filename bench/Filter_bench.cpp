@@ -4,7 +4,8 @@
 // tall window), each converted for the HTML view's parser as the view does.
 // The baseline is one pass over the same enabled articles that searches the
 // same fields where they are, sixteen positions at a time with SSE2, for the
-// same words, folding ASCII letters only.
+// same words, folding ASCII letters only; the positions compared in full
+// are picked by each word's two rarest bytes, as the program picks a term's.
 //
 // Rows: FilterAndPage (the default settings, include "quantum|magnet+spin",
 // reject "updated", filtered anew as after a change of the settings),
@@ -48,14 +49,18 @@ FilterSettings Defaults() {
 }
 
 // A term as the baseline reads it: lower-case, with 0x20 beside each byte
-// that is a letter a to z, so that a byte ORed with it compares without case.
+// that is a letter a to z, so that a byte ORed with it compares without case,
+// and the places of the two bytes it is looked for by, the rarest in text
+// as the program picks a term's.
 struct PlainTerm {
-    PlainTerm(const char* term) : bytes(term), caseBits(bytes.size(), 0) {
+    PlainTerm(const char* term)
+        : bytes(term), caseBits(bytes.size(), 0), rare(RarestPair(bytes, 0, bytes.size())) {
         for (size_t i = 0; i < bytes.size(); ++i)
             if (bytes[i] >= 'a' && bytes[i] <= 'z') caseBits[i] = 0x20;
     }
     std::string bytes;
     std::string caseBits;
+    std::array<size_t, 2> rare;
 };
 
 // Alternatives of terms.
@@ -67,21 +72,22 @@ bool PlainEqual(const char* at, const PlainTerm& term) {
     return true;
 }
 
-// Whether field holds term: positions whose byte and the byte m - 1 further
-// on equal the term's first and last are compared in full.
+// Whether field holds term: positions from which the bytes at the term's
+// two rare places equal the term's are compared in full.
 bool PlainContains(std::string_view field, const PlainTerm& term) {
     const char* const s = field.data();
     const size_t n = field.size();
     const size_t m = term.bytes.size();
+    const size_t p = term.rare[0], q = term.rare[1];
     size_t i = 0;
     if (m > 0 && n >= m + 15) {
-        const __m128i first = _mm_set1_epi8(term.bytes[0]);
-        const __m128i last = _mm_set1_epi8(term.bytes[m - 1]);
-        const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
-        const __m128i lastBits = _mm_set1_epi8(term.caseBits[m - 1]);
+        const __m128i first = _mm_set1_epi8(term.bytes[p]);
+        const __m128i last = _mm_set1_epi8(term.bytes[q]);
+        const __m128i firstBits = _mm_set1_epi8(term.caseBits[p]);
+        const __m128i lastBits = _mm_set1_epi8(term.caseBits[q]);
         for (; i + m + 15 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + q));
             unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
                               _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), last))));

@@ -80,6 +80,54 @@ __m128i Lanes(const std::array<unsigned char, 16>& bytes) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 }
 
+// The term's two rare bytes and their case bits, sixteen of each: a position
+// of the text is a candidate when its bytes at both places from it, compared
+// without case, are the term's.
+struct RareLanes {
+    explicit RareLanes(const FilterExpression::Term& term)
+        : p(term.rare[0]),
+          q(term.rare[1]),
+          atP(_mm_set1_epi8(term.folded[p])),
+          atQ(_mm_set1_epi8(term.folded[q])),
+          bitsP(_mm_set1_epi8(term.caseBits[p])),
+          bitsQ(_mm_set1_epi8(term.caseBits[q])) {}
+    // The candidates among the sixteen positions from at, a bit each.
+    unsigned At(const char* at) const {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(Load(at + p), bitsP), atP),
+                                            _mm_cmpeq_epi8(_mm_or_si128(Load(at + q), bitsQ), atQ))));
+    }
+    size_t p, q;
+    __m128i atP, atQ, bitsP, bitsQ;
+};
+
+// Whether the fold of text from at, where a character starts, begins with
+// the term: in ASCII the bytes compared without case, each other character
+// folded.
+bool FoldedEqualAt(std::string_view text, size_t at, const FilterExpression::Term& term) {
+    const size_t m = term.folded.size();
+    for (size_t k = 0; k < m;) {
+        if (at >= text.size()) return false;
+        const char c = text[at];
+        char32_t cp = 0;
+        const size_t length = static_cast<unsigned char>(c) < 0x80 ? 0 : DecodeUtf8(text, at, cp);
+        if (length == 0) {  // ASCII, or a byte copied as it is
+            const char caseBit = static_cast<unsigned char>(c) < 0x80 ? term.caseBits[k] : 0;
+            if (static_cast<char>(c | caseBit) != term.folded[k]) return false;
+            ++k;
+            ++at;
+            continue;
+        }
+        char bytes[4];
+        const size_t n = static_cast<size_t>(PutUtf8(bytes, FoldCodePoint(cp)) - bytes);
+        // UTF-8 is free of prefixes: a fold that runs past the term's end differs before it.
+        if (term.folded.compare(k, std::min(n, m - k), bytes, std::min(n, m - k)) != 0) return false;
+        k += n;
+        at += length;
+    }
+    return true;
+}
+
 // Whether a character that starts at one of the sixteen bytes at text[at]
 // that positions names (bits) folds into the term. With few lead bytes in
 // the term, the sixteen bytes are compared with them at once and the bytes
@@ -160,17 +208,8 @@ Found SearchBlocks(std::string_view text, const FilterExpression::Term& term) {
     const char* const s = text.data();
     const size_t n = text.size();
     const size_t m = term.folded.size();
-    const __m128i first = _mm_set1_epi8(term.folded[0]);
-    const __m128i last = _mm_set1_epi8(term.folded[m - 1]);
-    const __m128i firstBits = _mm_set1_epi8(term.caseBits[0]);
-    const __m128i lastBits = _mm_set1_epi8(term.caseBits[m - 1]);
-    auto candidatesAt = [&](size_t at) {
-        const __m128i a = Load(s + at);
-        const __m128i b = Load(s + at + m - 1);
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBits), first),
-                                            _mm_cmpeq_epi8(_mm_or_si128(b, lastBits), last))));
-    };
+    const RareLanes lanes(term);
+    auto candidatesAt = [&](size_t at) { return lanes.At(s + at); };
     auto foundIn = [&](size_t at, unsigned candidates) {
         for (; candidates != 0; candidates &= candidates - 1)
             if (EqualAt(s + at + static_cast<unsigned>(__builtin_ctz(candidates)), term)) return true;
@@ -209,11 +248,51 @@ Found SearchBlocks(std::string_view text, const FilterExpression::Term& term) {
     return Found::No;
 }
 
+// Searches text, sixteen bytes long or more, for a term whose rare bytes
+// every occurrence holds as they stand: only the characters of a candidate
+// are folded, one by one, and nothing else of the text is looked at.
+bool SearchPairs(std::string_view text, const FilterExpression::Term& term) {
+    const char* const s = text.data();
+    const size_t n = text.size();
+    const size_t m = term.folded.size();
+    const RareLanes lanes(term);
+    // An occurrence whose run holds the pair where the term compared at k
+    // has it begins at k or, when characters before the run are longer in
+    // the text than in the term (none is shorter), up to three bytes
+    // earlier for each byte of the term before the run, where a character
+    // starts; if so, a non-ASCII byte comes before the run.
+    const size_t before = term.runStart;
+    auto at = [&](size_t k) {
+        if (FoldedEqualAt(text, k, term)) return true;
+        if (before == 0) return false;
+        const size_t run = k + before;
+        const size_t first = run > 4 * before ? run - 4 * before : 0;
+        if (std::all_of(s + first, s + run, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return false;
+        for (size_t start = first; start < k; ++start)
+            if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80 && FoldedEqualAt(text, start, term))
+                return true;
+        return false;
+    };
+    auto foundIn = [&](size_t from, unsigned candidates) {
+        for (; candidates != 0; candidates &= candidates - 1)
+            if (at(from + static_cast<unsigned>(__builtin_ctz(candidates)))) return true;
+        return false;
+    };
+    const size_t end = n - m - 15;  // the last block that fits
+    size_t i = 0;
+    for (; i <= end; i += 16) {
+        const unsigned candidates = lanes.At(s + i);
+        if (candidates != 0 && foundIn(i, candidates)) return true;
+    }
+    // The positions left start in one more block that ends at the text's end.
+    return i < n - m + 1 && foundIn(end, lanes.At(s + end) >> (i - end) << (i - end));
+}
+
 // Searches text as it is for term: Yes and No are final; FoldFirst means
 // the text holds a character that folds into one of the term's, and a match
 // may need it. Sixteen positions at a time: a position is a candidate when
-// its byte and the byte m - 1 further on equal the term's first and last
-// bytes, compared without case.
+// the term's two rare bytes are at their places from it (RareLanes).
 Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
     const char* const s = text.data();
     const size_t n = text.size();
@@ -226,16 +305,18 @@ Found SearchInPlace(std::string_view text, const FilterExpression::Term& term) {
                 return Found::FoldFirst;
         return Found::No;
     }
+    if (term.pairHolds) return SearchPairs(text, term) ? Found::Yes : Found::No;
     return term.fewLeads == 0 ? SearchBlocks<true>(text, term) : SearchBlocks<false>(text, term);
 }
 
-// The non-ASCII characters below 64Ki that folding changes, as pairs of
-// what they fold into and themselves, in that order: a term's characters
-// look up what folds into them.
+// The non-ASCII characters that folding changes, as pairs of what they fold
+// into and themselves, in that order: a term's characters look up what
+// folds into them. Asking all of them takes a few milliseconds, once.
 const std::vector<std::pair<char32_t, char32_t>>& FoldedFrom() {
     static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
         std::vector<std::pair<char32_t, char32_t>> p;
-        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+            if (cp == 0xD800) cp = 0xE000;  // surrogates are no characters
             const char32_t folded = FoldCodePoint(cp);
             if (folded != cp) p.emplace_back(folded, cp);
         }
@@ -243,6 +324,69 @@ const std::vector<std::pair<char32_t, char32_t>>& FoldedFrom() {
         return p;
     }();
     return pairs;
+}
+
+// How often a byte turns up in text, higher for commoner ones: letters in
+// the order of their frequency in English, UTF-8 lead bytes as often as the
+// rarer letters (other scripts are made of them), the bytes that follow
+// them seldom (each is one of 64).
+int Commonness(char byte) {
+    static constexpr std::string_view kLetters = "etaoinsrhldcumfpgwybvkxjqz";
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == ' ') return 100;
+    if (c >= 0xC0) return 35;
+    if (c >= 0x80) return 10;
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (letter) return 90 - 3 * static_cast<int>(kLetters.find(static_cast<char>(c | 0x20)));
+    if (c >= '0' && c <= '9') return 40;
+    return c >= 0x20 ? 30 : 5;
+}
+
+}  // namespace
+
+std::array<size_t, 2> RarestPair(std::string_view folded, size_t from, size_t to) {
+    auto starts = [&](size_t k) {
+        while (k > from && (static_cast<unsigned char>(folded[k]) & 0xC0) == 0x80) --k;
+        return k;
+    };
+    std::array<size_t, 2> pair{from, from};
+    for (size_t k = from; k < to; ++k)
+        if (Commonness(folded[k]) < Commonness(folded[pair[0]])) pair[0] = k;
+    // Ranked by another character first, then by commonness.
+    auto better = [&](size_t k, size_t than) {
+        const bool otherK = starts(k) != starts(pair[0]), otherThan = starts(than) != starts(pair[0]);
+        if (otherK != otherThan) return otherK;
+        return Commonness(folded[k]) < Commonness(folded[than]);
+    };
+    bool found = false;
+    for (size_t k = from; k < to; ++k) {
+        if (k == pair[0] || (found && !better(k, pair[1]))) continue;
+        pair[1] = k;
+        found = true;
+    }
+    if (!found) pair[1] = pair[0];
+    return pair;
+}
+
+namespace {
+
+size_t Utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// Where the bytes of source are those of the character c but for the bit
+// 0x20 of one byte, which c has ("\xC3\x89", "É", is "é", "\xC3\xA9", so):
+// the index of that byte, which compared without case (ORed with 0x20) then
+// takes in both; 0 when they differ otherwise. That byte is never the first:
+// the bit changes a lead byte's length.
+size_t CaseByte(std::string_view c, char32_t source) {
+    char bytes[4];
+    if (static_cast<size_t>(PutUtf8(bytes, source) - bytes) != c.size()) return 0;
+    size_t at = 0;
+    for (size_t k = 0; k < c.size(); ++k) {
+        if (bytes[k] == c[k]) continue;
+        if (at != 0 || static_cast<char>(bytes[k] | 0x20) != c[k]) return 0;
+        at = k;
+    }
+    return at;
 }
 
 FilterExpression::Term MakeTerm(std::string_view folded) {
@@ -266,16 +410,55 @@ FilterExpression::Term MakeTerm(std::string_view folded) {
         i += n;
     }
     if (!term.inPlace) return term;
+    term.rare = RarestPair(folded, 0, folded.size());
     term.foldsInto.assign(0x10000 / 64, 0);
     const auto& from = FoldedFrom();
+    // What folds into the term's characters and is not found by comparing
+    // the bytes without case: the search looks for these in the text.
     std::vector<char32_t> sources;
+    // Runs of characters into which nothing else folds but what the case
+    // bits take in: an occurrence of the term holds their bytes as they
+    // stand, compared without case.
+    std::vector<std::pair<size_t, size_t>> alone;
+    bool grows = false;
     for (size_t i = 0; i < folded.size();) {
         char32_t into = 0;
-        i += DecodeUtf8(folded, i, into);
+        const size_t length = DecodeUtf8(folded, i, into);
         const auto first = std::lower_bound(from.begin(), from.end(), std::make_pair(into, char32_t{0}));
-        for (auto f = first; f != from.end() && f->first == into; ++f) sources.push_back(f->second);
+        bool others = false;
+        bool covered = false;
+        for (auto f = first; f != from.end() && f->first == into; ++f) {
+            const size_t caseByte = covered ? 0 : CaseByte(folded.substr(i, length), f->second);
+            if (caseByte != 0) {
+                term.caseBits[i + caseByte] = 0x20;
+                covered = true;
+                continue;
+            }
+            sources.push_back(f->second);
+            grows = grows || Utf8Length(f->second) < length;
+            others = true;
+        }
+        if (!others && !alone.empty() && alone.back().second == i) alone.back().second = i + length;
+        else if (!others) alone.emplace_back(i, i + length);
+        i += length;
+    }
+    // Where no character of the term is longer than one that folds into
+    // it, two bytes of such a run are the same distance apart in every
+    // occurrence: the term is searched for by the rarest such pair. A run
+    // of one byte is too common to search for, unless it is the whole term.
+    int best = std::numeric_limits<int>::max();
+    for (const auto& [runFrom, runTo] : alone) {
+        if (grows || (runTo - runFrom < 2 && runTo - runFrom < folded.size())) continue;
+        const std::array<size_t, 2> pair = RarestPair(folded, runFrom, runTo);
+        const int score = Commonness(folded[pair[0]]) + Commonness(folded[pair[1]]);
+        if (score >= best) continue;
+        best = score;
+        term.rare = pair;
+        term.runStart = runFrom;
+        term.pairHolds = true;
     }
     for (char32_t cp : sources) {
+        if (cp >= 0x10000) continue;  // their lead bytes get the full look
         term.foldsInto[cp >> 6] |= uint64_t{1} << (cp & 63);
         const unsigned lead = cp < 0x800 ? 0xC0 | (cp >> 6) : 0xE0 | (cp >> 12);
         const unsigned second = (cp < 0x800 ? cp : cp >> 6) & 0x3F;

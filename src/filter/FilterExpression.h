@@ -40,10 +40,14 @@ private:
 
 // One expression, parsed once and then evaluated against many texts. The
 // texts are searched as they are, not folded first: a term is looked for
-// with ASCII letters compared without case, and a text is folded in full
-// only where it holds a character that folding changes into one of the
-// term's characters (such as "Ö" for "ö", or the Kelvin sign for "k").
-// The answers are those of searching the folded term in the folded text.
+// by two of its rarer bytes, sixteen places at a time, and compared with
+// ASCII letters, and other letters whose capital differs in one bit ("Ö"
+// for "ö"), taken without case. Where every occurrence must hold those two
+// bytes as they stand (most terms), only the characters of the places
+// found are folded; otherwise a text is folded in full where it holds
+// another character that folds into one of the term's (such as the Kelvin
+// sign for "k"). The answers are those of searching the folded term in the
+// folded text.
 class FilterExpression {
 public:
     explicit FilterExpression(std::string_view expression);
@@ -76,9 +80,23 @@ public:
         std::string folded;
         // The term as it was written in the expression.
         std::string typed;
-        // Per byte of folded: 0x20 where it is a letter a to z, so that a
-        // byte of the text ORed with it compares without case.
+        // Per byte of folded: 0x20 where it is a letter a to z, or where a
+        // character that folds into another of the term's differs from it
+        // by that bit alone ("\xC3\x89", "É", for "\xC3\xA9", "é"), so
+        // that a byte of the text ORed with it compares without case.
         std::string caseBits;
+        // The places in folded of two of its bytes that are rare in text
+        // (the same one for a term of one byte): searched for first.
+        std::array<size_t, 2> rare{};
+        // Whether every occurrence of the term, folded or not, holds the
+        // bytes at rare as they stand (compared without case, as above)
+        // the same distance apart: they lie in a run of the term's
+        // characters into which nothing else folds, and no character folds
+        // into a longer one of the term. Then only the places where they
+        // are get folded.
+        bool pairHolds = false;
+        // Then where that run starts in folded.
+        size_t runStart = 0;
         // Whether the term is valid UTF-8 of characters folding leaves as
         // they are; otherwise every text is folded before it is searched.
         bool inPlace = false;
@@ -118,6 +136,14 @@ private:
     std::vector<Term> terms;
     std::vector<size_t> ends;
 };
+
+// The places of the two bytes of folded[from, to) least likely to be in a
+// text, by the frequency of letters in English (a byte after a UTF-8 lead
+// byte is rarer than any letter, a lead byte as rare as the rarer ones):
+// the rarest, then the rarest of another character (the bytes of one
+// character come together), or else another byte of the same one; the
+// rarest twice for a single byte. A search looks for a term by them.
+std::array<size_t, 2> RarestPair(std::string_view folded, size_t from, size_t to);
 
 // Whether text holds term, as the filter searches: the one search that
 // filtering and highlighting share.

@@ -18,20 +18,26 @@ constexpr int kSplitAt = 20000;
 // Names the calling thread, as the process's threads list shows it.
 void NameThread() { pthread_setname_np(pthread_self(), "search"); }
 
-// Appends the indexes in [first, last) of the records matcher shows to out,
-// in order, until stop (if any) is set. A long run is cut in two and the
-// second half filtered on a thread of its own at the same time: the matcher
-// and the records are only read.
+// Appends the indexes in [first, last) of the records matcher shows to into,
+// in order, until stop (if any) is set.
+void FilterRange(const Article* records, const ArticleMatcher& matcher, int first, int last,
+                 const std::atomic<bool>* stop, std::vector<int>& into) {
+    for (int i = first; i < last; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
+        if (matcher.Shows(records[i])) into.push_back(i);
+    }
+}
+
+// FilterRange, with a long run cut in two and the second half filtered on a
+// thread of its own at the same time: the matcher and the records are only
+// read. The helper gets its arguments by value and collects into a vector
+// of its own: reading them through the other thread's stack, beside what
+// that thread writes for every record, made each record move a cache line
+// between the two cores, and cost both halves a third more.
 void AppendShown(const Article* records, const ArticleMatcher& matcher, int first, int last,
                  const std::atomic<bool>* stop, std::vector<int>& out) {
-    auto filter = [&](int from, int to, std::vector<int>& into) {
-        for (int i = from; i < to; ++i) {
-            if (stop && stop->load(std::memory_order_relaxed)) return;
-            if (matcher.Shows(records[i])) into.push_back(i);
-        }
-    };
     if (last - first < kSplitAt || std::thread::hardware_concurrency() < 2) {
-        filter(first, last, out);
+        FilterRange(records, matcher, first, last, stop, out);
         return;
     }
     const int middle = first + (last - first) / 2;
@@ -39,21 +45,23 @@ void AppendShown(const Article* records, const ArticleMatcher& matcher, int firs
     std::exception_ptr failed;
     std::thread helper;
     try {
-        helper = std::thread([&] {
+        helper = std::thread([records, &matcher, middle, last, stop, &second, &failed] {
             NameThread();
             try {
-                filter(middle, last, second);
+                std::vector<int> found;
+                FilterRange(records, matcher, middle, last, stop, found);
+                second = std::move(found);
             } catch (...) {
                 failed = std::current_exception();
             }
         });
     } catch (const std::system_error&) {
         // No thread to be had: one after the other.
-        filter(first, last, out);
+        FilterRange(records, matcher, first, last, stop, out);
         return;
     }
     try {
-        filter(first, middle, out);
+        FilterRange(records, matcher, first, middle, stop, out);
     } catch (...) {
         helper.join();
         throw;
@@ -81,7 +89,9 @@ struct LiveFilter::Search {
     int known = 0;
     // Indexes into snapshot.records of the records shown.
     std::vector<int> shown;
-    std::atomic<bool> cancelled{false};
+    // Read by both halves for every record: on a cache line of its own, away
+    // from shown, which the first half writes.
+    alignas(64) std::atomic<bool> cancelled{false};
     std::exception_ptr failed;
     std::thread thread;
     // Records trimmed since the start, and the positions (counted as at the

@@ -312,6 +312,10 @@ TEST(SearchWithoutFolding, FindsACharacterThatFoldsIntoTheTermAtEveryPlaceOfALon
         {"sch\xC3\xB6n", "SCH\xC3\x96N"},
         {"q\xF0\x90\x90\xA8z", "Q\xF0\x90\x90\x80Z"},
         {"\xC3\xA4\xCE\xB2\xD0\xB6\xC5\x91\xD5\xAF", "\xC3\x84\xCE\x92\xD0\x96\xC5\x90\xD4\xBF"},
+        // A letter that is shorter than its fold, at the term's start and
+        // at its end: at the text's ends the match is shorter than the term.
+        {"\xE2\xB1\xA5" "qz", "\xC8\xBA" "QZ"},
+        {"qz\xE2\xB1\xA5", "QZ\xC8\xBA"},
     };
     std::string filler;
     while (filler.size() < 1200) filler += "ab \xC3\xBC\xCE\xB1 \xC3\x9C c\xE2\x82\x83 ";
@@ -328,6 +332,17 @@ TEST(SearchWithoutFolding, FindsACharacterThatFoldsIntoTheTermAtEveryPlaceOfALon
             ASSERT_EQ(parsed.Count(cut), 0) << p.term << " cut at " << at;
         }
     }
+}
+
+TEST(SearchWithoutFolding, FindsNoTermThatRunsPastTheTextsEnd) {
+    // Letters longer than their folds at the end of a long text: the term's
+    // first bytes are there, its last ones would come after the end.
+    const std::string text = std::string(40, 'w') + " XYZ\xC4\xB0";
+    EXPECT_EQ(EvaluateFilter(text, "xyzi"), 1);
+    EXPECT_EQ(EvaluateFilter(text, "xyzii"), 0);
+    EXPECT_EQ(EvaluateFilter(text + " QR\xE2\x84\xAA", "qrk"), 1);
+    EXPECT_EQ(EvaluateFilter(text + " QR\xE2\x84\xAA", "qrkk"), 0);
+    EXPECT_EQ(EvaluateFilter(text + " QR\xE2\x84\xAA", "qrkx"), 0);
 }
 
 TEST(SearchWithoutFolding, FindsTermsThroughLettersWhoseSmallFormIsAscii) {
