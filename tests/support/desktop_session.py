@@ -337,9 +337,10 @@ class Recording:
     """What dbus-monitor saw of the notification server's methods, signals
     and replies."""
 
+    # An error names itself where the others give their serial.
     HEADER = re.compile(r"^(method call|method return|signal|error) time=\S+ sender=(\S+) -> "
-                        r"destination=(\S+) serial=(\d+)(?: reply_serial=(\d+))?"
-                        r"(?:.*member=(\w+))?", re.M)
+                        r"destination=(\S+)(?: serial=(\d+))?(?: error_name=\S+)?"
+                        r"(?: reply_serial=(\d+))?(?:.*member=(\w+))?", re.M)
     NOTIFY = re.compile(r'\A   string "(?P<app>.*)"\n   uint32 (?P<replaces>\d+)\n'
                         r'   string "(?P<icon>.*)"\n   string "(?P<summary>.*)"\n'
                         r'   string "(?P<body>.*?)"\n   array \[\n(?P<actions>.*?)   \]\n'
