@@ -333,6 +333,36 @@ TEST_F(ArchiveLoading, SettingsFetchTheLimitAndClosingTheWindowsAreSafeMeanwhile
     EXPECT_EQ(frame->trayTooltip, wxT("0 new of 49 matching articles"));
 }
 
+TEST_F(ArchiveLoading, APageLookedAtDuringTheLoadLeavesTheLastLookToTheWholeArchive) {
+    UseLargeArchive();
+    // The last look was at the last block's article 499: its 500 articles
+    // after it are new.
+    const std::string lastLook = "1700000000\nhttp://127.0.0.1/499\n";
+    WriteUserFile("lastlook.txt", lastLook);
+    StartFrameLoading();
+    int paints = 0;
+    frame->articleWindow->pageView->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    frame->ShowArticles();
+    ASSERT_TRUE(PumpUntil([&] { return paints > 0; }));
+    // What this test is about: the page was drawn, and closed, mid-load.
+    ASSERT_TRUE(frame->archiveLoad);
+    EXPECT_NE(PageShown().Find(kLoadingNotice), wxNOT_FOUND) << PageShown();
+    frame->articleWindow->Close();
+    ASSERT_TRUE(frame->archiveLoad);
+    // It showed no article: the file keeps the look it had.
+    EXPECT_EQ(ReadFile("User/lastlook.txt"), lastLook);
+    ASSERT_TRUE(Loaded());
+    ASSERT_TRUE(PumpUntil([&] { return !frame->filtered.Searching(); }, 60000));
+    const int rows = frame->filtered.GetCount();
+    ASSERT_GT(rows, 500);
+    EXPECT_EQ(frame->FirstNewRow(), rows - 500);
+    EXPECT_EQ(frame->trayTooltip, wxString::Format(wxT("500 new of %d matching articles"), rows));
+    EXPECT_EQ(ReadFile("User/lastlook.txt"), lastLook);
+}
+
 TEST_F(ArchiveLoading, ALoadThatFailsEndsAsAFailedLoadAlwaysHas) {
     using namespace std::string_literals;
     struct Failure {
