@@ -139,6 +139,8 @@ public:
         Article first, last;  // what the list held at both ends when taken
         size_t count = 0;
         // Keep the bytes the records view: nothing writes into them again.
+        // Let go of on the list's thread, or after a join with the writer's,
+        // as the list fills blocks again that only it holds.
         std::vector<std::shared_ptr<char[]>> blocks;
         uint64_t changes = 0;  // the list's change count when taken
         FileResult result;
@@ -161,7 +163,7 @@ public:
     // Copies of records to read on another thread while this list goes on
     // changing (a search): their bytes are sanitised first, as a save
     // sanitises them, so that no save writes into them again, and blocks
-    // keeps the bytes while the copy lives.
+    // keeps the bytes while the copy lives (let go of as a WholeSave's are).
     struct Snapshot {
         std::vector<Article> records;
         std::vector<std::shared_ptr<char[]>> blocks;
@@ -180,6 +182,15 @@ public:
     size_t BytesHeld() const { return text.Held() + retiring.Held(); }
 
 private:
+    // A view of a record's link; the view itself may be repointed to a copy
+    // of the same bytes without leaving its place in the index.
+    struct LinkKey {
+        mutable std::string_view link;
+        bool operator==(const LinkKey& other) const { return link == other.link; }
+    };
+    struct LinkHash {
+        size_t operator()(const LinkKey& key) const { return std::hash<std::string_view>()(key.link); }
+    };
     struct IndexEntry {
         uint64_t first;  // position of the first record with this link
         uint32_t count;  // records with this link
@@ -188,8 +199,9 @@ private:
     void Swap(ArticleList& other) noexcept;
     // Appends a record whose fields already point into text.
     void AppendViews(const Article& record);
-    // field as the list holds it: a shared constant or a copy in text.
-    std::string_view Stored(std::string_view field);
+    // field as the list holds it for the record at position user: a shared
+    // constant or a copy in text.
+    std::string_view Stored(std::string_view field, uint64_t user);
     // NotPlain when the file must be read through ReadLines instead;
     // Stopped when its control asked.
     enum class PlainLoad { Done, NotPlain, Stopped };
@@ -204,7 +216,7 @@ private:
         ++changes;
     }
     // Once the records use less than half of the text held, starts copying
-    // them into fresh blocks, to let the old ones go; while that lasts, each
+    // them into other blocks, to let the old ones go; while that lasts, each
     // change copies a slice of at least budget bytes (see ArticleList.cpp).
     void ReclaimText(size_t budget);
     void MoveSomeText(size_t budget);
@@ -219,13 +231,14 @@ private:
     // one record per merged item: it only advances liveFrom, and the dead
     // records before it are erased once they are half the vector, so
     // trimming costs O(1) per record instead of moving them all. Their text
-    // goes once a reclaim has moved every live record's text out of the
+    // goes once a reclaim has moved the live records' text out of the
     // blocks they shared.
     std::vector<Article> articles;
     TextBlocks text;
     // While a reclaim moves the records' text into text, the blocks it moves
     // from: the records at positions migrateNext up to migrateEnd (those
-    // that were live when it began, and are still) view them yet.
+    // that were live when it began, and are still) view them yet, and each
+    // block goes once the reclaim has passed its last user.
     TextBlocks retiring;
     uint64_t migrateNext = 0;
     uint64_t migrateEnd = 0;
@@ -239,7 +252,7 @@ private:
     mutable bool indexed = false;
     // Keyed by views of the first record's link: a link sanitised in place
     // changes its bytes, so that drops the index.
-    mutable std::unordered_map<std::string_view, IndexEntry> index;
+    mutable std::unordered_map<LinkKey, IndexEntry, LinkHash> index;
 
     // The file at savedPath, while its identity is still savedIdentity,
     // holds the first savedCount live records exactly as a whole save would

@@ -3,6 +3,7 @@
 #include "Article.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "ListText.h"
@@ -16,6 +17,8 @@ constexpr size_t kReclaimFloor = 1 << 20;
 // The least text a change moves, or old text it lets go, while a reclaim
 // lasts: a few microseconds.
 constexpr size_t kReclaimSlice = 16 << 10;
+// A position past every record's.
+constexpr uint64_t kPastEveryRecord = std::numeric_limits<uint64_t>::max();
 
 }  // namespace
 
@@ -64,17 +67,19 @@ void ArticleList::Swap(ArticleList& other) noexcept {
     std::swap(spareSnapshot, other.spareSnapshot);
 }
 
-std::string_view ArticleList::Stored(std::string_view field) {
+std::string_view ArticleList::Stored(std::string_view field, uint64_t user) {
     for (std::string_view common : {kEnabled, kDisabled, kNoField})
         if (field == common) return common;
-    return text.Copy(field);
+    return text.Copy(field, user);
 }
 
 void ArticleList::Append(std::string_view link, std::string_view title,
                          std::string_view description, std::string_view creator,
                          std::string_view state) {
-    AppendViews(Article(Stored(link), Stored(title), Stored(description), Stored(creator),
-                        Stored(state)));
+    const uint64_t position = firstPosition + static_cast<uint64_t>(GetCount());
+    AppendViews(Article(Stored(link, position), Stored(title, position),
+                        Stored(description, position), Stored(creator, position),
+                        Stored(state, position)));
     if (!retiring.Shared().empty()) MoveSomeText(2 * HeldBytesOf(articles.back()));
 }
 
@@ -83,7 +88,7 @@ void ArticleList::AppendViews(const Article& record) {
     articles.push_back(record);
     liveBytes += HeldBytesOf(record);
     if (indexed) {
-        auto [it, added] = index.try_emplace(articles.back().link, IndexEntry{position, 1});
+        auto [it, added] = index.try_emplace(LinkKey{articles.back().link}, IndexEntry{position, 1});
         if (!added) ++it->second.count;
     }
 }
@@ -94,7 +99,7 @@ void ArticleList::EnsureIndex() const {
     index.reserve(static_cast<size_t>(GetCount()));
     for (size_t i = liveFrom; i < articles.size(); ++i) {
         auto [it, added] =
-            index.try_emplace(articles[i].link, IndexEntry{firstPosition + (i - liveFrom), 1});
+            index.try_emplace(LinkKey{articles[i].link}, IndexEntry{firstPosition + (i - liveFrom), 1});
         if (!added) ++it->second.count;
     }
     indexed = true;
@@ -113,7 +118,7 @@ int ArticleList::Find(std::string_view link) const {
         return -1;
     }
     EnsureIndex();
-    auto it = index.find(link);
+    auto it = index.find(LinkKey{link});
     if (it == index.end()) return -1;
     return static_cast<int>(it->second.first - firstPosition);
 }
@@ -128,7 +133,7 @@ void ArticleList::SetState(int index, std::string_view state) {
     std::string_view& current = articles[liveFrom + static_cast<size_t>(index)].state;
     if (current == state) return;
     if (!IsShared(current)) liveBytes -= current.size();
-    current = Stored(state);
+    current = Stored(state, firstPosition + static_cast<uint64_t>(index));
     if (!IsShared(current)) liveBytes += current.size();
     Touched(static_cast<size_t>(index));
     ReclaimText(2 * state.size());
@@ -181,7 +186,7 @@ void ArticleList::TrimOldArticles(int limit) {
             DropIndex();
         } else {
             for (size_t i = liveFrom; i < liveFrom + drop; ++i) {
-                auto it = index.find(articles[i].link);
+                auto it = index.find(LinkKey{articles[i].link});
                 if (--it->second.count == 0) {
                     index.erase(it);
                 } else if (it->second.first == firstPosition + (i - liveFrom)) {
@@ -189,10 +194,8 @@ void ArticleList::TrimOldArticles(int limit) {
                     // one, and its link the key.
                     for (size_t j = i + 1; j < articles.size(); ++j)
                         if (articles[j].link == articles[i].link) {
-                            auto entry = index.extract(it);
-                            entry.key() = articles[j].link;
-                            entry.mapped().first = firstPosition + (j - liveFrom);
-                            index.insert(std::move(entry));
+                            it->first.link = articles[j].link;
+                            it->second.first = firstPosition + (j - liveFrom);
                             break;
                         }
                 }
@@ -216,10 +219,12 @@ void ArticleList::ReclaimText(size_t budget) {
     // (twice the bytes that change added or dropped, at least a
     // kReclaimSlice), so a large archive at its limit never stops for the
     // whole copy: it is done after half as many bytes again went through,
-    // and the list holds at most three times what its records use meanwhile.
+    // and the list holds at most three times what its records use meanwhile
+    // (at a limit, about twice: the old blocks go as the move passes them,
+    // and those only trimmed records viewed go first).
     if (retiring.Shared().empty()) {
         if (text.Held() <= kReclaimFloor || liveBytes >= text.Held() / 2) return;
-        retiring = std::move(text);
+        retiring = text.Retire();
         migrateNext = firstPosition;
         migrateEnd = firstPosition + static_cast<uint64_t>(GetCount());
     }
@@ -228,30 +233,35 @@ void ArticleList::ReclaimText(size_t budget) {
 
 void ArticleList::MoveSomeText(size_t budget) {
     budget = std::max(budget, kReclaimSlice);
-    size_t moved = 0;
     uint64_t position = std::max(migrateNext, firstPosition);
+    // The old blocks go as the reclaim passes their last users, at least one
+    // per change, so that the old text goes as fast as it is copied; the
+    // copies below go into the first of them that nothing else holds, whose
+    // pages are in memory: fresh ones cost several times the copy.
+    if (position < migrateEnd) retiring.LetGo(position, 0, &text);
+    size_t moved = 0;
     for (; position < migrateEnd && moved < budget; ++position) {
         Article& a = articles[liveFrom + (position - firstPosition)];
         const std::string_view oldLink = a.link;
         for (std::string_view* field : {&a.link, &a.title, &a.description, &a.creator, &a.state}) {
             if (IsShared(*field)) continue;
-            *field = text.Copy(*field);
+            *field = text.Copy(*field, position);
             moved += field->size();
         }
         // The index is keyed by a view of its first record's link.
         if (!indexed) continue;
-        auto it = index.find(oldLink);
-        if (it != index.end() && it->second.first == position) {
-            auto entry = index.extract(it);
-            entry.key() = a.link;
-            index.insert(std::move(entry));
-        }
+        auto it = index.find(LinkKey{oldLink});
+        if (it != index.end() && it->second.first == position) it->first.link = a.link;
     }
     migrateNext = position;
     // No live record views the old blocks now: they go a slice at a time
-    // too, as giving memory back costs time in proportion to it. A whole
-    // save in flight holds them until it is done.
-    if (position >= migrateEnd) retiring.Release(budget > moved ? budget - moved : 0);
+    // too, as giving memory back costs time in proportion to it, and none
+    // is kept, as the list now only grows by what changes add. A whole save
+    // in flight holds them until it is done.
+    if (position >= migrateEnd) {
+        text.DropKept();
+        retiring.LetGo(kPastEveryRecord, budget > moved ? budget - moved : 0, nullptr);
+    }
 }
 
 void ArticleList::Clear() {

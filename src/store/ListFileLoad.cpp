@@ -74,7 +74,11 @@ ArticleList::PlainLoad ArticleList::LoadPlain(const std::string& file, LastLine 
     const size_t expected = static_cast<size_t>(in.Size());
     std::vector<std::string_view> parts;
     const auto addLine = [&](std::string_view line) {
-        if (std::optional<Article> record = RecordOfLine(line, parts, asSaved)) AppendViews(*record);
+        if (std::optional<Article> record = RecordOfLine(line, parts, asSaved)) {
+            AppendViews(*record);
+            // Its bytes are in the newest block, the one being read into.
+            text.NoteUser(firstPosition + static_cast<uint64_t>(GetCount() - 1));
+        }
     };
     size_t done = 0;  // bytes read so far
     std::string_view carry;  // the unfinished line at the end of the last block

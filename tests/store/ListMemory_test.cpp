@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,6 +44,22 @@ void ExpectHeldNearLive(const ArticleList& list) {
     EXPECT_LE(list.BytesHeld(), 2 * LiveBytes(list) + (3u << 20))
         << "live bytes " << LiveBytes(list);
 }
+
+// The calling thread's minor page faults so far.
+long ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Whether the thread's page faults are the list's own: under ThreadSanitizer
+// those of the sanitizer's shadow memory outnumber them (half a fault for
+// each page a reclaim moves, against almost none without it).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kFaultsAreTheLists = false;
+#else
+constexpr bool kFaultsAreTheLists = true;
+#endif
 
 class ListAtALimit : public TempDirTest {};
 
@@ -128,13 +146,15 @@ std::string LinesOf(const std::deque<Record>& records) {
 }
 
 // A loaded list held at its limit, its index built, as the archive is: the
-// text moves to fresh blocks a slice per change, and throughout, the records,
+// text moves to other blocks a slice per change, and throughout, the records,
 // their lookups, a removal, state changes and a whole save taken halfway
-// (written only after the old blocks went) stay right.
+// (written only after the list let go of blocks it holds) stay right.
 TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
     constexpr int kLimit = 6000;  // about 6 MB: the loaded text is one block
     const std::string path = Path("master.txt");
     std::deque<Record> model;
+    // Where each record's link was when it came: a reclaim moves it.
+    std::deque<const char*> cameAt;
     {
         ArticleList list;
         for (int i = 0; i < kLimit; ++i) {
@@ -146,15 +166,20 @@ TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
     ArticleList list;
     ASSERT_EQ(list.Load(path).status, LoadStatus::Loaded);
     list.PrepareForCopies();
+    for (const Article& a : list.Items()) cameAt.push_back(a.link.data());
 
     std::optional<ArticleList::WholeSave> save;
     std::string expected;
-    bool sliced = false;  // the old and the new text were both held
+    bool sliced = false;  // the oldest record's text had moved, a later one's not yet
     for (int next = kLimit; next < 4 * kLimit; ++next) {
         AppendRecord(list, next);
         model.push_back(RecordOf(next));
+        cameAt.push_back(list[list.GetCount() - 1].link.data());
         list.TrimOldArticles(kLimit);
-        if (model.size() > kLimit) model.pop_front();
+        if (model.size() > kLimit) {
+            model.pop_front();
+            cameAt.pop_front();
+        }
         if (next % 5 == 0) {
             const int at = kLimit / 2 + next % 1000;
             ASSERT_EQ(list.Disable(model[static_cast<size_t>(at)][0]), at);
@@ -163,8 +188,10 @@ TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
         if (next % 2000 == 0) {
             list.RemoveItem(100);
             model.erase(model.begin() + 100);
+            cameAt.erase(cameAt.begin() + 100);
         }
-        if (list.BytesHeld() > 2 * LiveBytes(list) + (3u << 20)) {
+        if (list[0].link.data() != cameAt.front() &&
+            list[kLimit / 2].link.data() == cameAt[kLimit / 2]) {
             sliced = true;
             if (!save) {
                 save = list.TakeWholeSave(Path("copy.txt"));
@@ -180,6 +207,16 @@ TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
     EXPECT_TRUE(sliced);
     ExpectHeldNearLive(list);
     ASSERT_TRUE(save);
+    // The list let go of blocks the save still holds: it must not fill them again.
+    ArticleList::Snapshot now;
+    list.TakeSnapshot({}, now);
+    size_t letGo = 0;
+    for (const auto& block : save->blocks) {
+        bool held = false;
+        for (const auto& b : now.blocks) held = held || b == block;
+        letGo += held ? 0 : 1;
+    }
+    EXPECT_GT(letGo, 0u);
     std::thread writer([&] { save->Write(); });
     writer.join();
     ASSERT_TRUE(save->result) << save->result.error;
@@ -188,6 +225,120 @@ TEST_F(ListAtALimit, ReclaimMovesInSlicesAndKeepsAWholeSaveInFlightWhole) {
     list.WholeSaveDone(std::move(*save));
     ASSERT_TRUE(list.Save(path));
     EXPECT_EQ(Read(path), LinesOf(model));
+}
+
+// The bytes a record of AppendRecord(i) takes in a list.
+size_t BytesOfRecord(int i) {
+    return Link(i).size() + ("title " + std::to_string(i)).size() + Description(i).size() + 1;
+}
+
+struct HoldCase {
+    const char* what;
+    bool loaded;  // the first records from a file rather than appended
+};
+
+class ListHeldAtALimit : public TempDirTest, public testing::WithParamInterface<HoldCase> {};
+
+// At a limit a reclaim lets the blocks that only trimmed records viewed go
+// as it begins, and the rest of the old text as its move passes it: the
+// list never holds much more than twice what its records use, not even
+// while a reclaim lasts.
+TEST_P(ListHeldAtALimit, HoldsAtMostTwiceItsRecordsThroughout) {
+    constexpr int kLimit = 20000;  // about 20 MB
+    ArticleList list;
+    for (int i = 0; i < kLimit; ++i) AppendRecord(list, i);
+    if (GetParam().loaded) {
+        const std::string path = Path("master.txt");
+        ASSERT_TRUE(list.Save(path));
+        list = ArticleList();
+        ASSERT_EQ(list.Load(path).status, LoadStatus::Loaded);
+    }
+    size_t live = 0;
+    for (int i = 0; i < kLimit; ++i) live += BytesOfRecord(i);
+    int falls = 0;  // changes after which the list held less than before
+    for (int next = kLimit; next < 4 * kLimit; ++next) {
+        const size_t before = list.BytesHeld();
+        AppendRecord(list, next);
+        list.TrimOldArticles(kLimit);
+        live += BytesOfRecord(next);
+        live -= BytesOfRecord(next - kLimit);
+        if (list.BytesHeld() < before) ++falls;
+        ASSERT_LE(list.BytesHeld(), 2 * live + (3u << 20)) << "after record " << next;
+    }
+    // Three reclaims, each letting go of many blocks.
+    EXPECT_GE(falls, 30);
+    ASSERT_EQ(list.GetCount(), kLimit);
+    EXPECT_EQ(list[0].description, Description(3 * kLimit));
+    EXPECT_EQ(list[kLimit - 1].link, Link(4 * kLimit - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ListHeldAtALimit,
+                         testing::Values(HoldCase{"Appended", false}, HoldCase{"Loaded", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A reclaim at a limit copies the records' text into the old blocks it is
+// done with, whose pages are in memory already, rather than into fresh
+// ones, which cost the windows' thread several times the copy: from its
+// first change on, it copies into the text of records trimmed before it began.
+TEST_F(ListAtALimit, ReclaimCopiesIntoTheBlocksItLetsGo) {
+    constexpr int kLimit = 8000;  // about 8 MB of text
+    ArticleList list;
+    for (int i = 0; i < kLimit; ++i) AppendRecord(list, i);
+    // Where each record's link was when last looked at: a reclaim moves it.
+    std::deque<const char*> seen;
+    for (const Article& a : list.Items()) seen.push_back(a.link.data());
+    // The bytes of the records trimmed before the first move: start to end.
+    std::map<const char*, const char*> trimmed;
+    const auto inTrimmed = [&](const char* p) {
+        auto it = trimmed.upper_bound(p);
+        return it != trimmed.begin() && p < std::prev(it)->second;
+    };
+
+    bool began = false;
+    long faults = 0;  // in the changes that moved text
+    size_t movedBytes = 0;
+    for (int next = kLimit; next < 3 * kLimit; ++next) {
+        const std::string link = Link(next), title = "title " + std::to_string(next);
+        const std::string description = Description(next);
+        if (!began)
+            for (std::string_view f : {list[0].link, list[0].title, list[0].description, list[0].creator})
+                trimmed[f.data()] = f.data() + f.size();
+        const long before = ThreadPageFaults();
+        list.Append(link, title, description, "c", "enabled");
+        list.TrimOldArticles(kLimit);
+        const long faulted = ThreadPageFaults() - before;
+        seen.pop_front();
+        seen.push_back(list[kLimit - 1].link.data());
+        // A move begins with the oldest record.
+        if (!began && list[0].link.data() == seen.front()) continue;
+        size_t moved = 0;
+        for (int i = 0; i < kLimit; ++i) {
+            const Article& a = list[i];
+            if (a.link.data() == seen[static_cast<size_t>(i)]) continue;
+            if (!began && moved == 0) {
+                EXPECT_TRUE(inTrimmed(a.link.data())) << "the first record moved";
+            }
+            moved += a.link.size() + a.title.size() + a.description.size() + a.creator.size();
+            seen[static_cast<size_t>(i)] = a.link.data();
+        }
+        if (moved == 0) break;  // the move is over
+        began = true;
+        faults += faulted;
+        movedBytes += moved;
+    }
+    ASSERT_TRUE(began);
+    // Copies into fresh blocks fault in about one page for each page moved;
+    // the blocks the move lets go meanwhile add an eighth of theirs under
+    // AddressSanitizer, which marks their shadow memory.
+    const long pages = static_cast<long>(movedBytes / 4096);
+    if (kFaultsAreTheLists) {
+        EXPECT_LT(faults, pages / 4) << "of " << pages << " pages of text moved";
+    }
+    for (int i = 0; i < kLimit; i += 397) {
+        const int n = list.Find(list[i].link);
+        ASSERT_EQ(n, i);
+        EXPECT_EQ(list[i].description.substr(0, 1000), std::string(1000, 'd'));
+    }
 }
 
 class SnapshotRead : public TempDirTest {};
@@ -255,13 +406,6 @@ TEST_F(SnapshotRead, OfPositionsHoldsThoseRecordsInTheirOrder) {
     EXPECT_EQ(snapshot.records[1].link, Link(3));
     EXPECT_EQ(snapshot.records[2].link, Link(7));
     EXPECT_FALSE(snapshot.blocks.empty());
-}
-
-// The calling thread's minor page faults so far.
-long ThreadPageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
 }
 
 // The archive is readied for copies on the load's thread: the first search's
