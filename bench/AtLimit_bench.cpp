@@ -9,7 +9,11 @@
 // ReclaimHold: a list of 100,000 records with its link index, held at that
 // limit while 300,000 more pass through (three reclaims of its text); the
 // longest CPU time of 500 consecutive appends with their trims (one feed's
-// merge) against the same for a list that trims and reclaims nothing.
+// merge) against the same for a list that trims and reclaims nothing. Each
+// side runs in a fresh process, with malloc set as in this one: the longest
+// merges on both sides are bursts of memory (a reclaim's slice, a growth of
+// the records' vector), and what the rows before had left in this process's
+// heap decided whether they faulted in fresh pages.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -85,28 +89,50 @@ double LongestMerge(ArticleList& list, int limit, uint64_t next, int records,
     return longest;
 }
 
-void ReclaimHold(benchmark::State& state) {
-    const int limit = static_cast<int>(state.range(0));
+// "held LIMIT" or "plain LIMIT": prints the longest merge's CPU time in seconds.
+int ReclaimHoldChild(const std::vector<std::string>& args) {
+    if (args.size() != 2 || (args[0] != "held" && args[0] != "plain")) return 2;
+    const bool held = args[0] == "held";
+    bench::FixMallocThresholds();
+    const int limit = std::stoi(args[1]);
     std::vector<bench::SyntheticArticle> made;
     for (uint64_t i = 0; i < 2000; ++i) made.push_back(bench::MakeArticle(i));
-    double held = 0, plain = 0;
-    for (auto _ : state) {
-        ArticleList list;
-        uint64_t next = 0;
+    ArticleList list;
+    uint64_t next = 0;
+    if (held) {
         for (; next < static_cast<uint64_t>(limit); ++next) AppendArticle(list, next);
         list.Find("");
-        held = LongestMerge(list, limit, next, 3 * limit, made);
+    } else {
         // The same merges into a list that never reaches a reclaim: no limit,
-        // as many records as a merge adds.
-        ArticleList small;
-        plain = LongestMerge(small, -1, next, 3 * limit, made);
-        state.SetIterationTime(held);
+        // as many records as the merges add.
+        next = static_cast<uint64_t>(limit);
     }
-    bench::ReportRow(state, held, plain, 1.5, "s");
+    const double longest = LongestMerge(list, held ? limit : -1, next, 3 * limit, made);
+    std::printf("%.9f\n", longest);
+    return 0;
+}
+
+double LongestMergeInChild(const char* side, int64_t limit) {
+    std::istringstream out(bench::RunChildProcess("reclaim-hold", {side, std::to_string(limit)}));
+    double seconds = 0;
+    if (!(out >> seconds)) throw std::runtime_error("unreadable child report");
+    return seconds;
+}
+
+void ReclaimHold(benchmark::State& state) {
+    bench::PairTimer timer(state, bench::Clock::ThreadCpu);
+    for (auto _ : state) {
+        const bool baselineFirst = timer.BaselineFirst();
+        if (baselineFirst) timer.RecordBaseline(LongestMergeInChild("plain", state.range(0)));
+        timer.RecordOperation(LongestMergeInChild("held", state.range(0)));
+        if (!baselineFirst) timer.RecordBaseline(LongestMergeInChild("plain", state.range(0)));
+    }
+    timer.Report(1.5);
 }
 
 const bool registered = [] {
     bench::RegisterChild("at-limit-memory", AtLimitMemoryChild);
+    bench::RegisterChild("reclaim-hold", ReclaimHoldChild);
     benchmark::RegisterBenchmark("MemoryAtLimit", MemoryAtLimit)
         ->Arg(10000)
         ->Iterations(1)
@@ -114,7 +140,7 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReclaimHold", ReclaimHold)
         ->Arg(100000)
-        ->Iterations(1)
+        ->Iterations(bench::IterationsFor(100000))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     return true;

@@ -1,6 +1,7 @@
 // Scratch folder, generated archives, registration and row reporting.
 #include "BenchSupport.h"
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,6 +147,11 @@ double Now(Clock clock) {
 void PairTimer::Report(double target, double baselineScale) {
     ReportRow(state, Fastest(operationTimes), Fastest(baselineTimes) * baselineScale, target,
               clock == Clock::Wall ? "s" : "cpu-s");
+}
+
+void FixMallocThresholds() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 void RegisterChild(const std::string& name, ChildMain main) { Children()[name] = main; }

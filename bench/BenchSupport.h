@@ -62,9 +62,17 @@ void ReportLimit(benchmark::State& state, double measured, double limit, const c
 
 double Seconds(std::chrono::steady_clock::duration d);
 
+// Fixes malloc's thresholds, as the benchmark process runs with them: mmap
+// above 32 MiB, and memory given back to the system only above 256 MiB
+// free. Where lists are built and freed again and again, that stops malloc
+// from returning pages at moments that depend on the heap's layout, which
+// made the same trim cost up to twice as much from one run to the next.
+void FixMallocThresholds();
+
 // Measurements that need a fresh process (start-up, peak memory) run this
 // executable again as "--child=NAME ARG...": main hands such a call to the
 // function registered under NAME, and RunChildProcess returns what it printed.
+// Children keep malloc's defaults, like the program.
 using ChildMain = int (*)(const std::vector<std::string>& args);
 void RegisterChild(const std::string& name, ChildMain main);
 // The exit status of the child named in argv, or -1 when argv names none.

@@ -4,8 +4,6 @@
 // --bench_rows_from=FILE to add the rows the window benchmarks saved.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <wx/init.h>
 
 #include <cstdio>
@@ -22,13 +20,7 @@ int main(int argc, char** argv) {
     const int child = bench::RunChildIfAsked(argc, argv);
     if (child >= 0) return child;
 
-    // Children keep malloc's defaults, like the program. Here, where lists
-    // are built and freed again and again, fixed thresholds stop malloc from
-    // returning pages to the system at moments that depend on the heap's
-    // layout, which made the same trim cost up to twice as much from one run
-    // to the next.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    bench::FixMallocThresholds();
 
     benchmark::Initialize(&argc, argv);
     std::string dir;

@@ -236,9 +236,10 @@ void ArticleList::MoveSomeText(size_t budget) {
     uint64_t position = std::max(migrateNext, firstPosition);
     // The old blocks go as the reclaim passes their last users, at least one
     // per change, so that the old text goes as fast as it is copied; the
-    // copies below go into the first of them that nothing else holds, whose
-    // pages are in memory: fresh ones cost several times the copy.
-    if (position < migrateEnd) retiring.LetGo(position, 0, &text);
+    // copies below go into those that nothing else holds, whose pages are
+    // in memory (fresh ones cost several times the copy): enough for what
+    // this change can move, which for a trim of most of the list is all.
+    if (position < migrateEnd) retiring.LetGoInto(position, std::min(budget, liveBytes), text);
     size_t moved = 0;
     for (; position < migrateEnd && moved < budget; ++position) {
         Article& a = articles[liveFrom + (position - firstPosition)];
@@ -260,7 +261,7 @@ void ArticleList::MoveSomeText(size_t budget) {
     // in flight holds them until it is done.
     if (position >= migrateEnd) {
         text.DropKept();
-        retiring.LetGo(kPastEveryRecord, budget > moved ? budget - moved : 0, nullptr);
+        retiring.LetGo(kPastEveryRecord, budget > moved ? budget - moved : 0);
     }
 }
 

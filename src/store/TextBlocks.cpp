@@ -23,7 +23,8 @@ TextBlocks::TextBlocks(TextBlocks&& other) noexcept
       spareBlock(std::exchange(other.spareBlock, 0)),
       nextSize(std::exchange(other.nextSize, kFirstCopyBlock)),
       reuse(std::move(other.reuse)),
-      reuseSizes(std::move(other.reuseSizes)) {
+      reuseSizes(std::move(other.reuseSizes)),
+      keptBytes(std::exchange(other.keptBytes, 0)) {
     other.blocks.clear();
     other.sizes.clear();
     other.users.clear();
@@ -44,6 +45,7 @@ TextBlocks& TextBlocks::operator=(TextBlocks&& other) noexcept {
         std::swap(nextSize, taken.nextSize);
         std::swap(reuse, taken.reuse);
         std::swap(reuseSizes, taken.reuseSizes);
+        std::swap(keptBytes, taken.keptBytes);
     }
     return *this;
 }
@@ -75,6 +77,7 @@ void TextBlocks::NextCopyBlock() {
         blocks.push_back(std::move(reuse.back()));
         sizes.push_back(reuseSizes.back());
         users.push_back(0);
+        keptBytes -= reuseSizes.back();
         reuse.pop_back();
         reuseSizes.pop_back();
     } else {
@@ -114,35 +117,45 @@ TextBlocks TextBlocks::Retire() {
     blocks.clear();
     sizes.clear();
     users.clear();
-    held = std::accumulate(reuseSizes.begin(), reuseSizes.end(), size_t{0});
+    held = keptBytes;
     spare = nullptr;
     spareBytes = 0;
     return retired;
 }
 
-void TextBlocks::LetGo(uint64_t before, size_t bytes, TextBlocks* keepIn) {
-    size_t released = 0;
-    while (!blocks.empty() && users.back() < before &&
-           (released == 0 || released < bytes || (keepIn && !keepIn->ReuseFull()))) {
+void TextBlocks::PopBlock() {
+    held -= sizes.back();
+    blocks.pop_back();
+    sizes.pop_back();
+    users.pop_back();
+}
+
+void TextBlocks::LetGo(uint64_t before, size_t bytes) {
+    for (size_t released = 0; !blocks.empty() && users.back() < before && (released == 0 || released < bytes);) {
+        released += sizes.back();
+        PopBlock();
+    }
+}
+
+void TextBlocks::LetGoInto(uint64_t before, size_t keep, TextBlocks& into) {
+    for (bool first = true; !blocks.empty() && users.back() < before && (first || !into.Keeps(keep));
+         first = false) {
         const size_t size = sizes.back();
-        released += size;
-        held -= size;
         // Nothing else holds it: no copy reads it (copies are let go on the
         // list's thread, or after a join with the thread that read them).
-        if (keepIn && !keepIn->ReuseFull() && size >= keepIn->nextSize &&
-            blocks.back().use_count() == 1) {
-            keepIn->reuse.push_back(std::move(blocks.back()));
-            keepIn->reuseSizes.push_back(size);
-            keepIn->held += size;
+        if (!into.Keeps(keep) && size >= into.nextSize && blocks.back().use_count() == 1) {
+            into.reuse.push_back(std::move(blocks.back()));
+            into.reuseSizes.push_back(size);
+            into.keptBytes += size;
+            into.held += size;
         }
-        blocks.pop_back();
-        sizes.pop_back();
-        users.pop_back();
+        PopBlock();
     }
 }
 
 void TextBlocks::DropKept() {
-    for (size_t size : reuseSizes) held -= size;
+    held -= keptBytes;
+    keptBytes = 0;
     reuse.clear();
     reuseSizes.clear();
 }

@@ -38,14 +38,16 @@ public:
     // Hands every block over, to be let go by LetGo once no record views
     // it; from then on copies go into other blocks.
     TextBlocks Retire();
-    // Lets go of blocks that no record from position before on views, at
-    // least one if there is any and as few as make bytes. With keepIn, and
-    // on until it keeps two: blocks that nothing else holds and that are as
-    // large as its next copy block are kept there to copy into next instead
-    // of going back to the system, as their pages are in memory already
-    // (two, as the block a move would fill next may still be viewed by
-    // records the move has not reached). Only for what Retire gave.
-    void LetGo(uint64_t before, size_t bytes, TextBlocks* keepIn);
+    // Both let go of blocks that no record from position before on views,
+    // at least one if there is any; only for what Retire gave. LetGo lets
+    // go of as few as make bytes. LetGoInto goes on until into keeps two
+    // blocks and at least keep bytes to copy into next: blocks that nothing
+    // else holds and that are as large as into's next copy block are kept
+    // there instead of going back to the system, as their pages are in
+    // memory already (two at least, as the block a move would fill next
+    // may still be viewed by records the move has not reached).
+    void LetGo(uint64_t before, size_t bytes);
+    void LetGoInto(uint64_t before, size_t keep, TextBlocks& into);
     // Lets go of the blocks kept to copy into.
     void DropKept();
 
@@ -56,7 +58,8 @@ public:
 private:
     // A block for copies: one kept for reuse, or a fresh one.
     void NextCopyBlock();
-    bool ReuseFull() const { return reuse.size() >= 2; }
+    bool Keeps(size_t bytes) const { return reuse.size() >= 2 && keptBytes >= bytes; }
+    void PopBlock();
 
     std::vector<std::shared_ptr<char[]>> blocks;
     std::vector<size_t> sizes;      // of each block
@@ -66,7 +69,8 @@ private:
     size_t spareBytes = 0;
     size_t spareBlock = 0;          // which block that is
     size_t nextSize = 4096;         // doubles up to 1 MiB as a list grows
-    // Blocks let go by a reclaim, to copy into next, and their sizes.
+    // Blocks let go by a reclaim, to copy into next, their sizes and bytes.
     std::vector<std::shared_ptr<char[]>> reuse;
     std::vector<size_t> reuseSizes;
+    size_t keptBytes = 0;
 };
