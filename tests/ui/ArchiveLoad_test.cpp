@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
@@ -22,6 +24,7 @@
 #include "FeedServer.h"
 #include "FrameFixture.h"
 #include "HtmlPage.h"
+#include "SlowFifoWriter.h"
 #include "TestFrame.h"
 #include "htmlFrame.h"
 #include "ids.h"
@@ -334,8 +337,16 @@ TEST_F(ArchiveLoading, SettingsFetchTheLimitAndClosingTheWindowsAreSafeMeanwhile
 }
 
 TEST_F(ArchiveLoading, APageLookedAtDuringTheLoadLeavesTheLastLookToTheWholeArchive) {
-    UseLargeArchive();
-    // The last look was at the last block's article 499: its 500 articles
+    // The archive comes through a pipe in two halves of the same 1,000
+    // records; the second waits until the page was drawn and closed, so
+    // the load lasts as long as the test needs.
+    fs::create_directories("User");
+    ASSERT_EQ(mkfifo("User/master.txt", 0600), 0);
+    std::string half;
+    for (int i = 0; i < 1000; ++i)
+        half += "http://127.0.0.1/" + std::to_string(i) + "|quantum " + std::to_string(i) + "|d|c|enabled\n";
+    SlowFifoWriter writer("User/master.txt", half, half);
+    // The last look was at the second half's article 499: the 500 articles
     // after it are new.
     const std::string lastLook = "1700000000\nhttp://127.0.0.1/499\n";
     WriteUserFile("lastlook.txt", lastLook);
@@ -346,7 +357,7 @@ TEST_F(ArchiveLoading, APageLookedAtDuringTheLoadLeavesTheLastLookToTheWholeArch
         event.Skip();
     });
     frame->ShowArticles();
-    ASSERT_TRUE(PumpUntil([&] { return paints > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return paints > 0 && writer.HalfWritten(); }));
     // What this test is about: the page was drawn, and closed, mid-load.
     ASSERT_TRUE(frame->archiveLoad);
     EXPECT_NE(PageShown().Find(kLoadingNotice), wxNOT_FOUND) << PageShown();
@@ -354,12 +365,13 @@ TEST_F(ArchiveLoading, APageLookedAtDuringTheLoadLeavesTheLastLookToTheWholeArch
     ASSERT_TRUE(frame->archiveLoad);
     // It showed no article: the file keeps the look it had.
     EXPECT_EQ(ReadFile("User/lastlook.txt"), lastLook);
+    writer.Go();
     ASSERT_TRUE(Loaded());
+    EXPECT_FALSE(writer.TimedOut());
     ASSERT_TRUE(PumpUntil([&] { return !frame->filtered.Searching(); }, 60000));
-    const int rows = frame->filtered.GetCount();
-    ASSERT_GT(rows, 500);
-    EXPECT_EQ(frame->FirstNewRow(), rows - 500);
-    EXPECT_EQ(frame->trayTooltip, wxString::Format(wxT("500 new of %d matching articles"), rows));
+    ASSERT_EQ(frame->filtered.GetCount(), 2000);
+    EXPECT_EQ(frame->FirstNewRow(), 1500);
+    EXPECT_EQ(frame->trayTooltip, wxT("500 new of 2000 matching articles"));
     EXPECT_EQ(ReadFile("User/lastlook.txt"), lastLook);
 }
 
