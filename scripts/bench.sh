@@ -33,41 +33,30 @@ rows=build-bench/window-rows.tsv
 rm -f "$rows"
 tests/with-x.sh --tray build-bench/bench/quillane_window_bench --bench_rows_to="$rows" \
   "${window_args[@]}" >/dev/null 2>build-bench/window-bench.log || status=$?
-# The whole program's memory, with a real pass over feeds on 127.0.0.1: run
-# unless a filter given here leaves out the ProgramMemory rows.
+# Rows measured on the whole program by a script under Xvfb with a tray:
+# run unless a filter given here leaves out the rows named ROW.
 filter=""
 for arg in "$@"; do case "$arg" in --benchmark_filter=*) filter="${arg#*=}" ;; esac; done
-if [ -z "$filter" ] || echo ProgramMemory | grep -Eq -- "$filter"; then
-  tests/with-x.sh --tray python3 bench/program_memory.py --program build-bench/quillane \
-    --bench build-bench/bench/quillane_bench --rows-to build-bench/program-rows.tsv \
-    2>build-bench/program-memory.log || status=$?
-  cat build-bench/program-rows.tsv >>"$rows" 2>/dev/null || true
-fi
+program_rows() {  # ROW SCRIPT NAME
+  if [ -z "$filter" ] || echo "$1" | grep -Eq -- "$filter"; then
+    tests/with-x.sh --tray python3 "bench/$2" --program build-bench/quillane \
+      --bench build-bench/bench/quillane_bench --rows-to "build-bench/$3-rows.tsv" \
+      2>"build-bench/$3.log" || status=$?
+    cat "build-bench/$3-rows.tsv" >>"$rows" 2>/dev/null || true
+  fi
+}
+# The whole program's memory, with a real pass over feeds on 127.0.0.1.
+program_rows ProgramMemory program_memory.py program-memory
 # A new search in the whole program: how long its windows go without
 # answering, and how long the page takes to show the result.
-if [ -z "$filter" ] || echo ProgramSearch | grep -Eq -- "$filter"; then
-  tests/with-x.sh --tray python3 bench/program_search.py --program build-bench/quillane \
-    --bench build-bench/bench/quillane_bench --rows-to build-bench/search-rows.tsv \
-    2>build-bench/program-search.log || status=$?
-  cat build-bench/search-rows.tsv >>"$rows" 2>/dev/null || true
-fi
+program_rows ProgramSearch program_search.py program-search
 # Start-up on a large archive with a pass over feeds on 127.0.0.1: how long
 # the windows go without answering until the load, the first search and the
 # pass's saves are over.
-if [ -z "$filter" ] || echo ProgramLoad | grep -Eq -- "$filter"; then
-  tests/with-x.sh --tray python3 bench/program_load.py --program build-bench/quillane \
-    --bench build-bench/bench/quillane_bench --rows-to build-bench/load-rows.tsv \
-    2>build-bench/program-load.log || status=$?
-  cat build-bench/load-rows.tsv >>"$rows" 2>/dev/null || true
-fi
+program_rows ProgramLoad program_load.py program-load
 # The time to the icon at start-up, on archives of 0, 100,000 and 1,000,000
 # articles, from the page cache and from disk.
-if [ -z "$filter" ] || echo StartUpIcon | grep -Eq -- "$filter"; then
-  tests/with-x.sh --tray python3 bench/startup_icon.py --program build-bench/quillane \
-    --bench build-bench/bench/quillane_bench --rows-to build-bench/startup-rows.tsv \
-    2>build-bench/startup-icon.log || status=$?
-  cat build-bench/startup-rows.tsv >>"$rows" 2>/dev/null || true
-fi
+program_rows StartUpIcon startup_icon.py startup-icon
 build-bench/bench/quillane_bench --bench_dir="$data" --bench_rows_from="$rows" \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@" || status=$?
 exit "$status"
